@@ -1,0 +1,303 @@
+#include "FFTOLAProcessor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "FFTWRealFFT.h"
+
+namespace
+{
+constexpr int kMinTransformSize = 16;
+constexpr int kMaxTransformSize = 65536;
+
+constexpr float kMidFloorRatio = 100000.0f; // a mid more than 100 dB below the side is replaced
+constexpr float kMidFloor = 1e-5f;          // ... by one exactly 100 dB below it
+constexpr float kSideExponent = 0.79037f;   // side gain = w^0.79037
+constexpr float kMidStep = 0.89125f;        // -1 dB of mid per unit of width above 1
+constexpr float kTiny = 1e-12f;             // keeps S / M finite for an empty bin
+constexpr float kSmoothKeep = 0.9f;         // meter smoothing per frame
+constexpr float kSmoothTake = 0.1f;
+constexpr float kLimitExponent = 0.3333f;   // Mono Safe: mid up by r^0.3333, side down by its square
+constexpr float kMeterCap = 0.5f;           // Mono Safe caps the meter at "side as loud as mid"
+
+int NormalisedTransformSize(int n)
+{
+  if (n <= kMinTransformSize)
+    return kMinTransformSize;
+  if (n >= kMaxTransformSize)
+    return kMaxTransformSize;
+  return static_cast<int>(std::bit_ceil(static_cast<unsigned>(n)));
+}
+
+inline float LoadRelaxed(float* p)
+{
+  return std::atomic_ref<float>(*p).load(std::memory_order_relaxed);
+}
+
+inline void StoreRelaxed(float* p, float v)
+{
+  std::atomic_ref<float>(*p).store(v, std::memory_order_relaxed);
+}
+} // namespace
+
+FFTOLAProcessor::FFTOLAProcessor()
+  : mFFT(std::make_unique<FFTWRealFFT>())
+{
+  SetUpProcessor(4096, 44100.0f);
+}
+
+FFTOLAProcessor::~FFTOLAProcessor() = default;
+
+int FFTOLAProcessor::CurvePointForBin(int bin, float hzPerBin)
+{
+  if (bin <= 1)
+    return 0;
+  if (bin > kLastMeterBin)
+    return kNumCurvePoints - 1;
+  const float hz = static_cast<float>(bin) * hzPerBin;
+  const float index = 100.0f * std::log10(hz * 0.05f);
+  if (std::isnan(index))
+    return 0;
+  const float limited = std::clamp(std::trunc(index), 0.0f, static_cast<float>(kNumCurvePoints - 1));
+  return static_cast<int>(limited);
+}
+
+float FFTOLAProcessor::SetUpProcessor(int fftSize, float sampleRate)
+{
+  const int n = NormalisedTransformSize(fftSize);
+  mSampleRateHz = sampleRate;
+  mTransformSize = n;
+  mNumBins = n / 2 + 1;
+  mFrameLength = n / 2;
+  mHopSize = n / 4;
+  mLastFramePos = n / 2 - 1;
+  mFFT->init(static_cast<size_t>(n));
+  mHzPerBin = sampleRate / static_cast<float>(n);
+
+  const auto un = static_cast<size_t>(n);
+  const auto bins = static_cast<size_t>(mNumBins);
+  for (auto* frame : {&mMidFrameA, &mMidFrameB, &mSideFrameA, &mSideFrameB, &mMidOut, &mSideOut, &mWindow})
+    frame->resize(un);
+  for (auto* spectrum : {&mMidRe, &mMidIm, &mSideRe, &mSideIm})
+    spectrum->resize(bins);
+  mMidTail.resize(un / 2);
+  mSideTail.resize(un / 2);
+  mSmoothedWidth.resize(kSmoothedWidthSize);
+
+  mBinCurvePoint.resize(bins);
+  for (int m = 0; m < mNumBins; ++m)
+    mBinCurvePoint[static_cast<size_t>(m)] = CurvePointForBin(m, mHzPerBin);
+  // The power cache starts at width 1, whose gains are exactly 1; the first frame refreshes every
+  // point whose width differs.
+  mPointWidth.assign(kNumCurvePoints, 1.0f);
+  mPointSideGain.assign(kNumCurvePoints, 1.0f);
+  mPointMidGain.assign(kNumCurvePoints, 1.0f);
+
+  ClearAudioBuffers();
+
+  // Square root of the periodic Hann window of N/2 points: the analysis and synthesis windows
+  // together overlap-add to unit gain at a hop of N/4.
+  std::fill(mWindow.begin(), mWindow.end(), 0.0f);
+  for (int i = 0; i < mFrameLength; ++i)
+  {
+    const double angle = 6.283185307179586 * i / mFrameLength;
+    const auto hann = static_cast<float>(0.5 - 0.5 * std::cos(angle));
+    mWindow[static_cast<size_t>(i)] = std::sqrt(hann);
+  }
+  return mHzPerBin;
+}
+
+void FFTOLAProcessor::ClearAudioBuffers()
+{
+  for (auto* a : {&mMidFrameA, &mMidFrameB, &mMidRe, &mMidIm, &mSideFrameA, &mSideFrameB, &mSideRe,
+                  &mSideIm, &mMidOut, &mMidTail, &mSideOut, &mSideTail})
+    std::fill(a->begin(), a->end(), 0.0f);
+  std::fill(mSmoothedWidth.begin(), mSmoothedWidth.end(), 0.5f);
+  mFramePosA = 0;
+  mFramePosB = 0;
+}
+
+void FFTOLAProcessor::Process2(float mid, float side, float& outMid, float& outSide, float* widthCurve,
+                               float* widthMeter, bool monoSafe, std::atomic<bool>& meterReady)
+{
+  if (Step(mid, side, outMid, outSide, widthCurve, widthMeter, monoSafe))
+    meterReady.store(true, std::memory_order_release);
+}
+
+void FFTOLAProcessor::Process2(float mid, float side, float& outMid, float& outSide, float* widthCurve,
+                               float* widthMeter, bool monoSafe, bool& meterReady)
+{
+  if (Step(mid, side, outMid, outSide, widthCurve, widthMeter, monoSafe))
+    meterReady = true;
+}
+
+bool FFTOLAProcessor::Step(float mid, float side, float& outMid, float& outSide, float* widthCurve,
+                           float* widthMeter, bool monoSafe)
+{
+  const int k = mFramePosA % mFrameLength;
+  mFramePosA = k;
+  const int j = (k + mHopSize) % mFrameLength;
+  mFramePosB = j;
+  const int q = k % mHopSize;
+
+  // Output first: this step's input must not reach its own output.
+  const float midOut = mMidOut[static_cast<size_t>(q)] + mMidTail[static_cast<size_t>(q)];
+  const float sideOut = mSideOut[static_cast<size_t>(q)] + mSideTail[static_cast<size_t>(q)];
+
+  mMidFrameA[static_cast<size_t>(k)] = mid;
+  mMidFrameB[static_cast<size_t>(j)] = mid;
+  mSideFrameA[static_cast<size_t>(k)] = side;
+  mSideFrameB[static_cast<size_t>(j)] = side;
+
+  float* midFrame = nullptr;
+  float* sideFrame = nullptr;
+  if (k == mLastFramePos)
+  {
+    midFrame = mMidFrameA.data();
+    sideFrame = mSideFrameA.data();
+  }
+  else if (j == mLastFramePos)
+  {
+    midFrame = mMidFrameB.data();
+    sideFrame = mSideFrameB.data();
+  }
+
+  bool processed = false;
+  if (midFrame)
+  {
+    // Windowing in place is safe: every entry of the frame is rewritten before it completes again.
+    const float* window = mWindow.data();
+    for (int i = 0; i < mFrameLength; ++i)
+    {
+      midFrame[i] *= window[i];
+      sideFrame[i] *= window[i];
+    }
+    mFFT->fft(midFrame, mMidRe.data(), mMidIm.data());
+    mFFT->fft(sideFrame, mSideRe.data(), mSideIm.data());
+    ProcessFrame(widthCurve, widthMeter, monoSafe);
+    processed = true;
+  }
+
+  mFramePosA = k + 1;
+  outMid = midOut;
+  outSide = sideOut;
+  return processed;
+}
+
+void FFTOLAProcessor::ProcessFrame(float* widthCurve, float* widthMeter, bool monoSafe)
+{
+  // Keep the second quarter of the previous frame's output before this frame overwrites it.
+  std::copy_n(mMidOut.begin() + mHopSize, mHopSize, mMidTail.begin());
+  std::copy_n(mSideOut.begin() + mHopSize, mHopSize, mSideTail.begin());
+
+  // DC is removed from every frame.
+  mMidRe[0] = mMidIm[0] = mSideRe[0] = mSideIm[0] = 0.0f;
+  ApplyBinRule(mMidRe.data(), mMidIm.data(), mSideRe.data(), mSideIm.data(), widthCurve, widthMeter,
+               monoSafe);
+
+  mFFT->ifft(mMidOut.data(), mMidRe.data(), mMidIm.data());
+  mFFT->ifft(mSideOut.data(), mSideRe.data(), mSideIm.data());
+  const float* window = mWindow.data();
+  float* midOut = mMidOut.data();
+  float* sideOut = mSideOut.data();
+  for (int i = 0; i < mFrameLength; ++i)
+  {
+    midOut[i] *= window[i];
+    sideOut[i] *= window[i];
+  }
+}
+
+// The bin rule, arranged to do per frame and per bin only what changes there while giving the same
+// results as the literal evaluation up to rounding:
+// - a bin's curve point depends only on the bin width and comes from a set-up table;
+// - the two powers of w depend only on the curve point; each point is read once per frame and its
+//   powers are recomputed only when its value changed since the frame before;
+// - setting a magnitude while keeping the phase is a scaling of (re, im) by new / old magnitude,
+//   so no arctangent, sine or cosine is needed.
+void FFTOLAProcessor::ApplyBinRule(float* midRe, float* midIm, float* sideRe, float* sideIm,
+                                   float* widthCurve, float* widthMeter, bool monoSafe)
+{
+  float* pointWidth = mPointWidth.data();
+  float* sideGainOf = mPointSideGain.data();
+  float* midGainOf = mPointMidGain.data();
+  for (int p = 0; p < kNumCurvePoints; ++p)
+  {
+    const float w = LoadRelaxed(widthCurve + p);
+    if (std::bit_cast<std::uint32_t>(w) != std::bit_cast<std::uint32_t>(pointWidth[p]))
+    {
+      pointWidth[p] = w;
+      sideGainOf[p] = std::pow(w, kSideExponent);
+      midGainOf[p] = w > 1.0f ? std::pow(kMidStep, w - 1.0f) : 1.0f;
+    }
+  }
+
+  const int* binPoint = mBinCurvePoint.data();
+  float* smoothed = mSmoothedWidth.data();
+  const int lastBin = mNumBins - 1;
+  const int lastMeterBin = std::min(lastBin, kLastMeterBin);
+  for (int m = 1; m <= lastBin; ++m)
+  {
+    const float reM = midRe[m], imM = midIm[m];
+    const float reS = sideRe[m], imS = sideIm[m];
+    float magM = std::sqrt(reM * reM + imM * imM);
+    const float magS = std::sqrt(reS * reS + imS * imS);
+
+    // Unit vector of the mid's phase; an empty bin has phase 0 (or pi for a negative zero real
+    // part, as the two-argument arctangent gives).
+    float cosM, sinM;
+    if (magS > kMidFloorRatio * magM)
+    {
+      magM = kMidFloor * magS;
+      const float inv = 1.0f / magS;
+      cosM = reS * inv;
+      sinM = imS * inv;
+    }
+    else if (magM > 0.0f)
+    {
+      const float inv = 1.0f / magM;
+      cosM = reM * inv;
+      sinM = imM * inv;
+    }
+    else
+    {
+      cosM = std::copysign(1.0f, reM);
+      sinM = 0.0f;
+    }
+
+    const int p = binPoint[m];
+    const float sideGain = sideGainOf[p];
+    float S = magS * sideGain;
+    float M = magM * midGainOf[p] + kTiny;
+    const float r = S / M;
+
+    if (m <= lastMeterBin)
+    {
+      const float a = S <= M ? 0.5f * r : (1.0f - M / S) * 0.5f + 0.5f;
+      const float next = smoothed[m] * kSmoothKeep + a * kSmoothTake;
+      // A non-finite sample makes a non-finite width; keeping the previous value lets the meter
+      // recover once that sample has left the frames (0.9 x NaN would stay NaN for good).
+      if (std::isfinite(next))
+        smoothed[m] = next;
+      const float shown = monoSafe && smoothed[m] > kMeterCap ? kMeterCap : smoothed[m];
+      StoreRelaxed(widthMeter + m, shown);
+    }
+
+    float sideScale = sideGain;
+    if (monoSafe && r > 1.0f)
+    {
+      const float c = std::pow(r, kLimitExponent);
+      M = M * c;
+      const float sideCut = 1.0f / (c * c);
+      S = S * sideCut;
+      sideScale = sideGain * sideCut;
+    }
+
+    midRe[m] = M * cosM;
+    midIm[m] = M * sinM;
+    sideRe[m] = reS * sideScale;
+    sideIm[m] = imS * sideScale;
+  }
+}
