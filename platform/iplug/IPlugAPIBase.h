@@ -1,0 +1,55 @@
+#pragma once
+
+// iplug::IPlugAPIBase: the base that every host wrapper specialises. It takes the plug-in's
+// Config, and offers the host-notification hooks a wrapper overrides and the idle hook a wrapper
+// drives.
+//
+// Threads:
+// - InformHostOfParamChange / Begin/EndInformHostOfParamChange / InformHostOfPresetChange: the
+//   user-interface thread (editor edits); a wrapper forwards them to the host.
+// - OnTimer / OnIdle: the host's main thread, every kIdleTimerPeriodMs (20 ms), from construction
+//   until destruction, with or without an editor. The wrapper owns the timer and calls OnTimer.
+// - SetParameterValue: the thread of the change (see IEditorDelegate).
+
+#include "IPlugConstants.h"
+#include "IPlugStructs.h"
+#include "IPluginBase.h"
+
+namespace iplug
+{
+
+class IPlugAPIBase : public IPluginBase
+{
+public:
+  explicit IPlugAPIBase(const Config& config);
+  ~IPlugAPIBase() override;
+
+  // --- hooks a host wrapper overrides: the plug-in tells the host ---
+  virtual void InformHostOfParamChange(int /*paramIdx*/, double /*normalizedValue*/) {}
+  virtual void BeginInformHostOfParamChange(int /*paramIdx*/) {}
+  virtual void EndInformHostOfParamChange(int /*paramIdx*/) {}
+  virtual void InformHostOfPresetChange() {}
+
+  // --- idle ---
+  // A wrapper calls this every kIdleTimerPeriodMs on the main thread; it runs OnIdle.
+  void OnTimer() { OnIdle(); }
+  // The plug-in's idle hook; does nothing by default.
+  virtual void OnIdle() {}
+
+  // Stores a parameter's value from a normalized value, then runs OnParamChange with the source.
+  // Out-of-range indices are ignored.
+  void SetParameterValue(int paramIdx, double normalizedValue, EParamSource source = kUI);
+
+  // --- editor to host (IEditorDelegate) ---
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
+  void EndInformHostOfParamChangeFromUI(int paramIdx) override;
+  // Stores the value, tells the host, runs OnParamChange(kUI) then OnParamChangeUI(kUI).
+  void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
+
+  const Config& GetConfig() const { return mConfig; }
+
+private:
+  Config mConfig;
+};
+
+} // namespace iplug

@@ -1,0 +1,233 @@
+#include "IPlugProcessor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace iplug
+{
+
+IPlugProcessor::IPlugProcessor(const Config& config)
+{
+  int nIn = 2;
+  int nOut = 2;
+  if (ParseChannelIOStr(config.channelIOStr, nIn, nOut))
+  {
+    mNInChannels = nIn;
+    mNOutChannels = nOut;
+  }
+  SetBlockSize(kDefaultBlockSize);
+  SetLatency(config.latency);
+}
+
+IPlugProcessor::~IPlugProcessor() = default;
+
+bool IPlugProcessor::ParseChannelIOStr(const char* str, int& nInputs, int& nOutputs)
+{
+  if (str == nullptr)
+    return false;
+  const char* p = str;
+  while (*p == ' ')
+    ++p;
+  auto readCount = [&p](int& out) {
+    if (!std::isdigit(static_cast<unsigned char>(*p)))
+      return false;
+    int n = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p)))
+    {
+      n = n * 10 + (*p - '0');
+      if (n > kMaxChannels)
+        return false;
+      ++p;
+    }
+    out = n;
+    return true;
+  };
+  int in = 0;
+  int out = 0;
+  if (!readCount(in) || *p != '-')
+    return false;
+  ++p;
+  if (!readCount(out) || (*p != '\0' && *p != ' '))
+    return false;
+  nInputs = in;
+  nOutputs = out;
+  return true;
+}
+
+void IPlugProcessor::SetSampleRate(double sampleRate)
+{
+  mSampleRate.store(sampleRate, std::memory_order_relaxed);
+}
+
+void IPlugProcessor::SetBlockSize(int blockSize)
+{
+  blockSize = std::max(blockSize, 1);
+  for (int c = 0; c < kMaxChannels; ++c)
+  {
+    mInData[c].assign(static_cast<std::size_t>(blockSize), 0.0);
+    mOutData[c].assign(static_cast<std::size_t>(blockSize), 0.0);
+  }
+  mBlockSize.store(blockSize, std::memory_order_relaxed);
+}
+
+void IPlugProcessor::SetLatency(int latency)
+{
+  latency = std::max(latency, 0);
+  for (int c = 0; c < kMaxChannels; ++c)
+    mBypassDelay[c].assign(static_cast<std::size_t>(latency), 0.0);
+  mBypassPos = 0;
+  mLatency.store(latency, std::memory_order_relaxed);
+  InformHostOfLatencyChange(latency);
+}
+
+void IPlugProcessor::ClearBypassDelay()
+{
+  for (auto& ring : mBypassDelay)
+    std::fill(ring.begin(), ring.end(), 0.0);
+  mBypassPos = 0;
+}
+
+void IPlugProcessor::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING
+{
+  for (int i = 0; i < nFrames; ++i)
+  {
+    double x[kMaxChannels];
+    for (int c = 0; c < mNInChannels; ++c)
+      x[c] = inputs[c][i];
+    for (int c = 0; c < mNOutChannels; ++c)
+      outputs[c][i] = c < mNInChannels ? x[c] : 0.0;
+  }
+}
+
+void IPlugProcessor::BypassBlock(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING
+{
+  const int latency = static_cast<int>(mBypassDelay[0].size());
+  for (int i = 0; i < nFrames; ++i)
+  {
+    // Every input of the frame is read before any output is written: the buffers may alias.
+    double x[kMaxChannels];
+    for (int c = 0; c < mNInChannels; ++c)
+      x[c] = inputs[c][i];
+    for (int c = 0; c < mNOutChannels; ++c)
+    {
+      const double in = c < mNInChannels ? x[c] : 0.0;
+      if (latency == 0)
+      {
+        outputs[c][i] = in;
+        continue;
+      }
+      double& slot = mBypassDelay[c][static_cast<std::size_t>(mBypassPos)];
+      outputs[c][i] = slot;
+      slot = in;
+    }
+    if (latency > 0 && ++mBypassPos >= latency)
+      mBypassPos = 0;
+  }
+}
+
+void IPlugProcessor::ProcessPiece(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING
+{
+  if (GetBypassed())
+    BypassBlock(inputs, outputs, nFrames);
+  else
+    ProcessBlock(inputs, outputs, nFrames);
+}
+
+void IPlugProcessor::ProcessBuffers(float* const* inputs, float* const* outputs, int nFrames) QV_NONBLOCKING
+{
+  const int blockSize = GetBlockSize();
+  for (int c = 0; c < kMaxChannels; ++c)
+  {
+    mInPtrs[c] = mInData[c].data();
+    mOutPtrs[c] = mOutData[c].data();
+  }
+  if (nFrames <= 0)
+  {
+    if (!GetBypassed())
+      ProcessBlock(mInPtrs.data(), mOutPtrs.data(), 0);
+    return;
+  }
+
+  for (int done = 0; done < nFrames;)
+  {
+    const int n = std::min(nFrames - done, blockSize);
+    for (int c = 0; c < mNInChannels; ++c)
+    {
+      const float* src = (inputs != nullptr && inputs[c] != nullptr) ? inputs[c] + done : nullptr;
+      double* dst = mInPtrs[c];
+      if (src != nullptr)
+        for (int i = 0; i < n; ++i)
+          dst[i] = static_cast<double>(src[i]);
+      else
+        std::fill(dst, dst + n, 0.0);
+    }
+    ProcessPiece(mInPtrs.data(), mOutPtrs.data(), n);
+    for (int c = 0; c < mNOutChannels; ++c)
+    {
+      float* dst = (outputs != nullptr && outputs[c] != nullptr) ? outputs[c] + done : nullptr;
+      if (dst == nullptr)
+        continue;
+      const double* src = mOutPtrs[c];
+      for (int i = 0; i < n; ++i)
+        dst[i] = static_cast<float>(src[i]);
+    }
+    done += n;
+  }
+}
+
+void IPlugProcessor::ProcessBuffers(double* const* inputs, double* const* outputs, int nFrames) QV_NONBLOCKING
+{
+  bool complete = true;
+  for (int c = 0; c < mNInChannels; ++c)
+    complete = complete && inputs != nullptr && inputs[c] != nullptr;
+  for (int c = 0; c < mNOutChannels; ++c)
+    complete = complete && outputs != nullptr && outputs[c] != nullptr;
+
+  if (nFrames <= 0)
+  {
+    for (int c = 0; c < kMaxChannels; ++c)
+    {
+      mInPtrs[c] = mInData[c].data();
+      mOutPtrs[c] = mOutData[c].data();
+    }
+    if (!GetBypassed())
+      ProcessBlock(mInPtrs.data(), mOutPtrs.data(), 0);
+    return;
+  }
+
+  if (complete)
+  {
+    // The host's own buffers, as they are, in one call.
+    for (int c = 0; c < mNInChannels; ++c)
+      mInPtrs[c] = inputs[c];
+    for (int c = 0; c < mNOutChannels; ++c)
+      mOutPtrs[c] = outputs[c];
+    ProcessPiece(mInPtrs.data(), mOutPtrs.data(), nFrames);
+    return;
+  }
+
+  // Some channel is unconnected: the framework's buffers stand in for it (silence in, output
+  // discarded), and they hold GetBlockSize() frames, so the block goes in pieces.
+  const int blockSize = GetBlockSize();
+  for (int done = 0; done < nFrames;)
+  {
+    const int n = std::min(nFrames - done, blockSize);
+    for (int c = 0; c < mNInChannels; ++c)
+    {
+      if (inputs != nullptr && inputs[c] != nullptr)
+        mInPtrs[c] = inputs[c] + done;
+      else
+      {
+        mInPtrs[c] = mInData[c].data();
+        std::fill(mInPtrs[c], mInPtrs[c] + n, 0.0);
+      }
+    }
+    for (int c = 0; c < mNOutChannels; ++c)
+      mOutPtrs[c] = (outputs != nullptr && outputs[c] != nullptr) ? outputs[c] + done : mOutData[c].data();
+    ProcessPiece(mInPtrs.data(), mOutPtrs.data(), n);
+    done += n;
+  }
+}
+
+} // namespace iplug
