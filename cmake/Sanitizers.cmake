@@ -42,7 +42,16 @@ function(quorvane_add_test name)
   add_executable(${name} ${T_SOURCES})
   quorvane_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # Labels go on after discovery: gtest_discover_tests hands its PROPERTIES through a generated
+  # script that splits a list of labels apart, so only the first would stick. The discovery script
+  # leaves the test names in ${name}_TESTS for the include files that follow it.
+  if(T_LABELS)
+    set(_qv_label_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    file(WRITE "${_qv_label_file}"
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_qv_label_file}")
+  endif()
 endfunction()
 
 find_package(GTest REQUIRED)
