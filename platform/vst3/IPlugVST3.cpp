@@ -1,0 +1,272 @@
+#include "IPlugVST3.h"
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace iplug
+{
+
+namespace
+{
+// A state is a few dozen bytes; reading stops here so that an endless or huge stream can
+// neither hang the host nor exhaust memory.
+constexpr int kMaxStateBytes = 1 << 20;
+// Pieces in which a host's state stream is read.
+constexpr int32 kStateReadPiece = 128;
+} // namespace
+
+IPlugVST3::IPlugVST3(const InstanceInfo& /*info*/, const Config& config)
+: IPlugAPIBase(config)
+, IPlugVST3ProcessorBase(config)
+{
+}
+
+IPlugVST3::~IPlugVST3() = default;
+
+tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
+{
+  if (mInitialized)
+    return kResultFalse;
+  const tresult result = SingleComponentEffect::initialize(context);
+  if (result != kResultOk)
+    return result;
+  mInitialized = true;
+
+  mHostIsWaveLab = false;
+  if (context)
+  {
+    IHostApplication* app = nullptr;
+    if (context->queryInterface(IHostApplication::iid, reinterpret_cast<void**>(&app)) == kResultOk && app)
+    {
+      String128 name{};
+      if (app->getName(name) == kResultOk)
+        mHostIsWaveLab = Utf16ToUtf8(name).find("WaveLab") != std::string::npos;
+      app->release();
+    }
+  }
+
+  String128 busName;
+  Utf8ToString128("Input", busName);
+  addAudioInput(busName, SpeakerArr::kStereo);
+  Utf8ToString128("Output", busName);
+  addAudioOutput(busName, SpeakerArr::kStereo);
+
+  IPlugVST3ControllerBase::Initialize(*this, parameters, *this);
+
+  // Every derived value of the plug-in follows from its parameters from here on.
+  OnParamReset(kReset);
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::terminate()
+{
+  mSetUp.store(false, std::memory_order_relaxed);
+  mInitialized = false;
+  return SingleComponentEffect::terminate();
+}
+
+tresult PLUGIN_API IPlugVST3::setActive(TBool state)
+{
+  if (state)
+    ClearBypassDelay();
+  OnActivate(state != 0);
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                 SpeakerArrangement* outputs, int32 numOuts)
+{
+  // Stereo in, stereo out, nothing else: anything else is refused and the buses stay stereo,
+  // which tells the host to offer stereo.
+  if (numIns != 1 || numOuts != 1 || !inputs || !outputs)
+    return kResultFalse;
+  if (inputs[0] != SpeakerArr::kStereo || outputs[0] != SpeakerArr::kStereo)
+    return kResultFalse;
+  return kResultTrue;
+}
+
+tresult PLUGIN_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize)
+{
+  return (symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64) ? kResultTrue : kResultFalse;
+}
+
+uint32 PLUGIN_API IPlugVST3::getLatencySamples()
+{
+  return static_cast<uint32>(GetLatency());
+}
+
+uint32 PLUGIN_API IPlugVST3::getTailSamples()
+{
+  return static_cast<uint32>(GetTailSize());
+}
+
+tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
+{
+  if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
+    return kResultFalse;
+  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock <= 0)
+    return kInvalidArgument;
+  mProcessSetup = setup;
+  SetSampleRate(setup.sampleRate);
+  SetBlockSize(setup.maxSamplesPerBlock);
+  ClearBypassDelay();
+  OnReset();
+  mSetUp.store(true, std::memory_order_release);
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
+{
+  if (!state && mSetUp.load(std::memory_order_acquire))
+    OnReset();
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
+{
+  ProcessParameterChanges(data.inputParameterChanges, *this);
+  if (!mSetUp.load(std::memory_order_acquire))
+  {
+    // Without a processing set-up there is no block size and no reset: output silence.
+    OutputSilence(data);
+    return kResultOk;
+  }
+  if (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64)
+    return kInvalidArgument;
+  ProcessAudio(data);
+  return kResultOk;
+}
+
+tresult IPlugVST3::saveComponentState(IBStream* state)
+{
+  if (!state)
+    return kInvalidArgument;
+  IByteChunk chunk;
+  SerializeState(chunk);
+  chunk.PutInt32(GetBypassed() ? 1 : 0);
+
+  int32 written = 0;
+  const tresult result = state->write(chunk.GetData(), chunk.Size(), &written);
+  return (result == kResultOk && written == chunk.Size()) ? kResultOk : kResultFalse;
+}
+
+tresult IPlugVST3::loadComponentState(IBStream* state)
+{
+  if (!state)
+    return kInvalidArgument;
+
+  // 1. Everything the stream delivers, in pieces, up to the cap.
+  IByteChunk chunk;
+  uint8_t piece[kStateReadPiece];
+  while (chunk.Size() < kMaxStateBytes)
+  {
+    int32 nRead = 0;
+    const tresult result = state->read(piece, kStateReadPiece, &nRead);
+    if (nRead <= 0)
+      break;
+    chunk.PutBytes(piece, nRead > kStateReadPiece ? kStateReadPiece : nRead);
+    if (result != kResultOk && !mHostIsWaveLab)
+      break;
+  }
+
+  // 2. The parameter block.
+  const int pos = UnserializeState(chunk, 0);
+
+  // 3./4. The host-bypass flag right after it. A block that ran out has no flag to read.
+  bool ok = pos >= 0;
+  int32_t bypass = 0;
+  if (ok)
+  {
+    int64 where = 0;
+    uint8_t bytes[4] = {};
+    int32 nRead = 0;
+    ok = state->seek(pos, IBStream::kIBSeekSet, &where) == kResultOk
+         && state->read(bytes, 4, &nRead) == kResultOk;
+    if (ok && nRead == 4)
+      bypass = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8)
+                                    | (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+  }
+
+  // 5. The values applied so far stay; the host's view and the editor follow them either way.
+  if (ok)
+    SetBypassed(bypass != 0);
+  UpdateHostView(*this, parameters, GetBypassed());
+  OnRestoreState();
+  return ok ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3::setComponentState(IBStream* /*state*/)
+{
+  // The component and the controller are one object: the state is already in place.
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
+{
+  if (!std::isfinite(value))
+    return kInvalidArgument;
+  const tresult result = SingleComponentEffect::setParamNormalized(tag, value);
+  if (result != kResultOk)
+    return result;
+
+  if (tag == kPresetParamID)
+  {
+    auto* preset = static_cast<IPlugVST3PresetParameter*>(getParameterObject(kPresetParamID));
+    const int idx = preset ? preset->PresetIndex(value) : -1;
+    if (idx >= 0)
+      RestorePreset(idx);
+  }
+  else if (tag < static_cast<ParamID>(NParams()) && HasUI())
+  {
+    // The host moved a parameter: the editor's controls follow.
+    SendParameterValueFromDelegate(static_cast<int>(tag), value, true);
+  }
+  return kResultOk;
+}
+
+IPlugView* PLUGIN_API IPlugVST3::createView(FIDString /*name*/)
+{
+  return nullptr;
+}
+
+tresult PLUGIN_API IPlugVST3::getMidiControllerAssignment(int32 /*busIndex*/, int16 /*channel*/,
+                                                          CtrlNumber /*midiControllerNumber*/, ParamID& /*id*/)
+{
+  return kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3::setChannelContextInfos(IAttributeList* /*list*/)
+{
+  return kResultOk;
+}
+
+void IPlugVST3::InformHostOfLatencyChange(int /*latency*/)
+{
+  if (IComponentHandler* handler = getComponentHandler())
+    handler->restartComponent(kLatencyChanged);
+}
+
+void IPlugVST3::BeginInformHostOfParamChange(int paramIdx)
+{
+  beginEdit(static_cast<ParamID>(paramIdx));
+}
+
+void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
+{
+  SingleComponentEffect::setParamNormalized(static_cast<ParamID>(paramIdx), normalizedValue);
+  performEdit(static_cast<ParamID>(paramIdx), normalizedValue);
+}
+
+void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
+{
+  endEdit(static_cast<ParamID>(paramIdx));
+}
+
+} // namespace iplug

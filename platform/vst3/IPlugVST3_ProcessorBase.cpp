@@ -1,0 +1,114 @@
+#include "IPlugVST3_ProcessorBase.h"
+
+#include "IPlugAPIBase.h"
+#include "IPlugVST3_Parameter.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace iplug
+{
+
+IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config)
+: IPlugProcessor(config)
+{
+}
+
+void IPlugVST3ProcessorBase::ProcessParameterChanges(IParameterChanges* changes, IPlugAPIBase& plug)
+{
+  if (!changes)
+    return;
+  const int32 nQueues = changes->getParameterCount();
+  for (int32 q = 0; q < nQueues; ++q)
+  {
+    IParamValueQueue* queue = changes->getParameterData(q);
+    if (!queue)
+      continue;
+    const int32 nPoints = queue->getPointCount();
+    if (nPoints <= 0)
+      continue;
+    // The whole block runs with one set of values: the last one the host sent.
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    if (queue->getPoint(nPoints - 1, offset, value) != kResultOk || !std::isfinite(value))
+      continue;
+
+    const ParamID id = queue->getParameterId();
+    if (id == kBypassParamID)
+      SetBypassed(value >= 0.5);
+    else if (id == kPresetParamID)
+      continue; // presets are recalled on the controller side only
+    else if (id < static_cast<ParamID>(plug.NParams()))
+      plug.SetParameterValue(static_cast<int>(id), value, kHost);
+  }
+}
+
+void IPlugVST3ProcessorBase::ProcessAudio(ProcessData& data)
+{
+  const int nFrames = data.numSamples > 0 ? data.numSamples : 0;
+  const AudioBusBuffers* in = (data.numInputs > 0 && data.inputs) ? &data.inputs[0] : nullptr;
+  AudioBusBuffers* out = (data.numOutputs > 0 && data.outputs) ? &data.outputs[0] : nullptr;
+
+  // Two pointers per side whatever the host sends: a channel it does not give stays null
+  // (silence in, output discarded), one beyond the second is never touched.
+  constexpr int kChannels = 2;
+  if (data.symbolicSampleSize == kSample64)
+  {
+    double* inPtrs[kChannels] = {};
+    double* outPtrs[kChannels] = {};
+    for (int c = 0; c < kChannels; ++c)
+    {
+      if (in && in->channelBuffers64 && c < in->numChannels)
+        inPtrs[c] = in->channelBuffers64[c];
+      if (out && out->channelBuffers64 && c < out->numChannels)
+        outPtrs[c] = out->channelBuffers64[c];
+    }
+    ProcessBuffers(inPtrs, outPtrs, nFrames);
+  }
+  else
+  {
+    float* inPtrs[kChannels] = {};
+    float* outPtrs[kChannels] = {};
+    for (int c = 0; c < kChannels; ++c)
+    {
+      if (in && in->channelBuffers32 && c < in->numChannels)
+        inPtrs[c] = in->channelBuffers32[c];
+      if (out && out->channelBuffers32 && c < out->numChannels)
+        outPtrs[c] = out->channelBuffers32[c];
+    }
+    ProcessBuffers(inPtrs, outPtrs, nFrames);
+  }
+  if (out)
+    out->silenceFlags = 0;
+}
+
+void IPlugVST3ProcessorBase::OutputSilence(ProcessData& data)
+{
+  if (data.numSamples <= 0 || data.numOutputs <= 0 || !data.outputs)
+    return;
+  for (int32 b = 0; b < data.numOutputs; ++b)
+  {
+    AudioBusBuffers& bus = data.outputs[b];
+    if (!bus.channelBuffers32)
+      continue;
+    for (int32 c = 0; c < bus.numChannels; ++c)
+    {
+      if (data.symbolicSampleSize == kSample64)
+      {
+        if (bus.channelBuffers64[c])
+          std::memset(bus.channelBuffers64[c], 0, sizeof(double) * static_cast<size_t>(data.numSamples));
+      }
+      else if (bus.channelBuffers32[c])
+        std::memset(bus.channelBuffers32[c], 0, sizeof(float) * static_cast<size_t>(data.numSamples));
+    }
+    if (bus.numChannels <= 0)
+      bus.silenceFlags = 0;
+    else
+      bus.silenceFlags = bus.numChannels >= 64 ? ~uint64(0) : ((uint64(1) << bus.numChannels) - 1);
+  }
+}
+
+} // namespace iplug
