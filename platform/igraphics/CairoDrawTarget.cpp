@@ -1,0 +1,225 @@
+#include "CairoDrawTarget.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <mutex>
+
+namespace iplug::igraphics {
+
+namespace {
+
+// One FreeType library for the process. It is never released: Cairo may keep a font face (and
+// with it the FreeType face) alive in its caches after every graphics context is gone.
+FT_Library FreeType() {
+  static FT_Library library = [] {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+    return lib;
+  }();
+  return library;
+}
+
+const cairo_user_data_key_t kFaceKey{};
+
+double Channel(int v) { return std::clamp(v, 0, 255) / 255.0; }
+
+cairo_operator_t Operator(EBlend method) {
+  switch (method) {
+    case EBlend::Clobber: return CAIRO_OPERATOR_SOURCE;
+    case EBlend::SrcIn: return CAIRO_OPERATOR_IN;
+    case EBlend::SrcOut: return CAIRO_OPERATOR_OUT;
+    case EBlend::SrcAtop: return CAIRO_OPERATOR_ATOP;
+    case EBlend::DstOver: return CAIRO_OPERATOR_DEST_OVER;
+    case EBlend::DstIn: return CAIRO_OPERATOR_DEST_IN;
+    case EBlend::DstOut: return CAIRO_OPERATOR_DEST_OUT;
+    case EBlend::DstAtop: return CAIRO_OPERATOR_DEST_ATOP;
+    case EBlend::Add: return CAIRO_OPERATOR_ADD;
+    case EBlend::XOR: return CAIRO_OPERATOR_XOR;
+    case EBlend::Default:
+    case EBlend::SrcOver: break;
+  }
+  return CAIRO_OPERATOR_OVER;
+}
+
+}  // namespace
+
+APIBitmap::APIBitmap(cairo_surface_t* surface, int scale) : mSurface(surface), mScale(scale) {}
+APIBitmap::~APIBitmap() { cairo_surface_destroy(mSurface); }
+int APIBitmap::PixelWidth() const { return cairo_image_surface_get_width(mSurface); }
+int APIBitmap::PixelHeight() const { return cairo_image_surface_get_height(mSurface); }
+
+std::shared_ptr<const APIBitmap> APIBitmap::LoadPNG(const std::string& path, int scale) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(s) <= 0 ||
+      cairo_image_surface_get_height(s) <= 0) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  return std::make_shared<const APIBitmap>(s, scale);
+}
+
+FontRegistry::FontRegistry()
+    : mFallback(cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
+      mMeasureSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
+      mMeasure(cairo_create(mMeasureSurface)) {}
+
+FontRegistry::~FontRegistry() {
+  cairo_destroy(mMeasure);
+  cairo_surface_destroy(mMeasureSurface);
+  for (auto& [id, face] : mFaces) cairo_font_face_destroy(face);
+  cairo_font_face_destroy(mFallback);
+}
+
+bool FontRegistry::LoadFont(const std::string& id, const std::string& path) {
+  FT_Library lib = FreeType();
+  if (!lib) return false;
+  FT_Face ftFace = nullptr;
+  if (FT_New_Face(lib, path.c_str(), 0, &ftFace) != 0) return false;
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
+  // The FreeType face lives exactly as long as the Cairo face that uses it.
+  if (cairo_font_face_set_user_data(face, &kFaceKey, ftFace, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); }) !=
+      CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    FT_Done_Face(ftFace);
+    return false;
+  }
+  auto [it, inserted] = mFaces.emplace(id, face);
+  if (!inserted) {
+    cairo_font_face_destroy(it->second);
+    it->second = face;
+  }
+  return true;
+}
+
+cairo_font_face_t* FontRegistry::Face(const std::string& id) const {
+  auto it = mFaces.find(id);
+  return it != mFaces.end() ? it->second : mFallback;
+}
+
+TextMetrics FontRegistry::Measure(const IText& text, std::string_view str) const {
+  cairo_set_font_face(mMeasure, Face(text.mFont));
+  cairo_set_font_size(mMeasure, text.mSize);
+  cairo_font_extents_t fe;
+  cairo_font_extents(mMeasure, &fe);
+  cairo_text_extents_t te{};
+  const std::string s(str);
+  cairo_text_extents(mMeasure, s.c_str(), &te);
+  return {static_cast<float>(te.x_advance), static_cast<float>(fe.ascent), static_cast<float>(fe.descent)};
+}
+
+CairoDrawTarget::CairoDrawTarget(cairo_surface_t* surface, float scale, const FontRegistry& fonts)
+    : mCr(cairo_create(surface)), mFonts(fonts) {
+  cairo_scale(mCr, scale, scale);
+  cairo_set_line_cap(mCr, CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(mCr, CAIRO_LINE_JOIN_MITER);
+}
+
+CairoDrawTarget::~CairoDrawTarget() { cairo_destroy(mCr); }
+
+void CairoDrawTarget::Clear(const IColor& color) {
+  cairo_save(mCr);
+  cairo_set_operator(mCr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(mCr, Channel(color.R), Channel(color.G), Channel(color.B), Channel(color.A));
+  cairo_paint(mCr);
+  cairo_restore(mCr);
+}
+
+void CairoDrawTarget::SetSource(const IColor& color, const IBlend* blend) {
+  // A solid source at the blend's weight is the same as drawing it whole and fading the result:
+  // one stroke or fill covers each pixel once, however its lines cross.
+  cairo_set_source_rgba(mCr, Channel(color.R), Channel(color.G), Channel(color.B),
+                        Channel(color.A) * BlendWeight(blend));
+  SetOperator(blend);
+}
+
+void CairoDrawTarget::SetOperator(const IBlend* blend) {
+  cairo_set_operator(mCr, Operator(blend ? blend->mMethod : EBlend::Default));
+}
+
+void CairoDrawTarget::PathClear() { cairo_new_path(mCr); }
+void CairoDrawTarget::PathMoveTo(float x, float y) { cairo_move_to(mCr, x, y); }
+void CairoDrawTarget::PathLineTo(float x, float y) { cairo_line_to(mCr, x, y); }
+void CairoDrawTarget::PathClose() { cairo_close_path(mCr); }
+
+void CairoDrawTarget::PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend) {
+  // A stroke of no positive thickness has no area: nothing is drawn (Cairo would draw hairlines).
+  if (!(thickness > 0.f)) {
+    if (!options.mPreserve) cairo_new_path(mCr);
+    return;
+  }
+  SetSource(pattern.mColor, blend);
+  cairo_set_line_width(mCr, thickness);
+  cairo_set_miter_limit(mCr, options.mMiterLimit);
+  cairo_set_line_cap(mCr, options.mCapOption == ELineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                          : options.mCapOption == ELineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                                   : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(mCr, options.mJoinOption == ELineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                           : options.mJoinOption == ELineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                     : CAIRO_LINE_JOIN_MITER);
+  if (options.mPreserve)
+    cairo_stroke_preserve(mCr);
+  else
+    cairo_stroke(mCr);
+}
+
+void CairoDrawTarget::PathFill(const IPattern& pattern, const IBlend* blend) {
+  SetSource(pattern.mColor, blend);
+  cairo_fill(mCr);
+}
+
+void CairoDrawTarget::DrawRect(const IColor& color, const IRECT& b, const IBlend* blend, float thickness) {
+  if (!(thickness > 0.f)) return;
+  cairo_new_path(mCr);
+  cairo_rectangle(mCr, b.L, b.T, b.W(), b.H());
+  SetSource(color, blend);
+  cairo_set_line_width(mCr, thickness);
+  cairo_set_line_join(mCr, CAIRO_LINE_JOIN_MITER);
+  cairo_stroke(mCr);
+}
+
+void CairoDrawTarget::FillRect(const IColor& color, const IRECT& b, const IBlend* blend) {
+  cairo_new_path(mCr);
+  cairo_rectangle(mCr, b.L, b.T, b.W(), b.H());
+  SetSource(color, blend);
+  cairo_fill(mCr);
+}
+
+void CairoDrawTarget::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX, float srcY, const IBlend* blend) {
+  const APIBitmap* api = bitmap.GetAPIBitmap();
+  if (!api) return;
+  cairo_save(mCr);
+  cairo_new_path(mCr);
+  cairo_rectangle(mCr, dest.L, dest.T, dest.W(), dest.H());
+  cairo_clip(mCr);
+  cairo_translate(mCr, dest.L - srcX, dest.T - srcY);
+  const double inv = 1.0 / api->Scale();
+  cairo_scale(mCr, inv, inv);
+  cairo_set_source_surface(mCr, api->Surface(), 0, 0);
+  SetOperator(blend);
+  cairo_paint_with_alpha(mCr, BlendWeight(blend));
+  cairo_restore(mCr);
+}
+
+void CairoDrawTarget::DrawText(const IText& text, std::string_view str, const IRECT&, float x, float y, const IBlend* blend) {
+  if (str.empty()) return;
+  const std::string s(str);
+  cairo_save(mCr);
+  cairo_new_path(mCr);
+  cairo_set_font_face(mCr, mFonts.Face(text.mFont));
+  cairo_set_font_size(mCr, text.mSize);
+  SetSource(text.mFGColor, blend);
+  if (text.mAngle != 0.f) {
+    cairo_translate(mCr, x, y);
+    cairo_rotate(mCr, text.mAngle * 3.14159265358979 / 180.0);
+    cairo_move_to(mCr, 0, 0);
+  } else {
+    cairo_move_to(mCr, x, y);
+  }
+  cairo_show_text(mCr, s.c_str());
+  cairo_restore(mCr);
+}
+
+}  // namespace iplug::igraphics

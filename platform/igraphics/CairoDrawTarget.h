@@ -1,0 +1,93 @@
+#pragma once
+
+// Cairo side of the drawing layer: decoded bitmaps, TrueType fonts through FreeType, and the
+// drawing target that paints into a Cairo surface with the draw scale applied.
+
+#include "IDrawTarget.h"
+
+#include <map>
+#include <string>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_font_face cairo_font_face_t;
+
+namespace iplug::igraphics {
+
+// A decoded image (ARGB32, premultiplied) and the resolution it was made for (1 = layout size).
+class APIBitmap {
+public:
+  APIBitmap(cairo_surface_t* surface, int scale);
+  ~APIBitmap();
+  APIBitmap(const APIBitmap&) = delete;
+  APIBitmap& operator=(const APIBitmap&) = delete;
+
+  cairo_surface_t* Surface() const { return mSurface; }
+  int PixelWidth() const;
+  int PixelHeight() const;
+  int Scale() const { return mScale; }
+
+  // Reads a PNG file; null when the file is missing or not a PNG.
+  static std::shared_ptr<const APIBitmap> LoadPNG(const std::string& path, int scale);
+
+private:
+  cairo_surface_t* mSurface;
+  int mScale;
+};
+
+struct TextMetrics {
+  float advance = 0.f;  // width of the string
+  float ascent = 0.f;
+  float descent = 0.f;
+};
+
+// Fonts by identifier. A style that names an unknown font is drawn in a generic sans-serif face.
+class FontRegistry {
+public:
+  FontRegistry();
+  ~FontRegistry();
+  FontRegistry(const FontRegistry&) = delete;
+  FontRegistry& operator=(const FontRegistry&) = delete;
+
+  bool LoadFont(const std::string& id, const std::string& path);
+  bool HasFont(const std::string& id) const { return mFaces.count(id) != 0; }
+  cairo_font_face_t* Face(const std::string& id) const;
+  TextMetrics Measure(const IText& text, std::string_view str) const;
+
+private:
+  std::map<std::string, cairo_font_face_t*> mFaces;
+  cairo_font_face_t* mFallback;
+  cairo_surface_t* mMeasureSurface;
+  cairo_t* mMeasure;
+};
+
+class CairoDrawTarget final : public IDrawTarget {
+public:
+  // Draws into surface with every coordinate multiplied by scale.
+  CairoDrawTarget(cairo_surface_t* surface, float scale, const FontRegistry& fonts);
+  ~CairoDrawTarget() override;
+  CairoDrawTarget(const CairoDrawTarget&) = delete;
+  CairoDrawTarget& operator=(const CairoDrawTarget&) = delete;
+
+  void Clear(const IColor& color);
+
+  void PathClear() override;
+  void PathMoveTo(float x, float y) override;
+  void PathLineTo(float x, float y) override;
+  void PathClose() override;
+  void PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend) override;
+  void PathFill(const IPattern& pattern, const IBlend* blend) override;
+  void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend, float thickness) override;
+  void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) override;
+  void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX, float srcY, const IBlend* blend) override;
+  void DrawText(const IText& text, std::string_view str, const IRECT& bounds, float x, float y, const IBlend* blend) override;
+
+private:
+  void SetSource(const IColor& color, const IBlend* blend);
+  void SetOperator(const IBlend* blend);
+
+  cairo_t* mCr;
+  const FontRegistry& mFonts;
+};
+
+}  // namespace iplug::igraphics

@@ -1,0 +1,566 @@
+#include "IGraphics.h"
+
+#include "IGEditorDelegate.h"
+#include "IPlugParameter.h"
+#include "ResourceLookup.h"
+
+#include <cairo.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace iplug::igraphics {
+
+namespace {
+
+double SteadyMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+int PixelSize(int layout, float scale) { return std::max(1, static_cast<int>(std::lround(layout * scale))); }
+
+// A bitmap control that never takes the mouse: the background.
+class BackgroundControl final : public IBitmapControl {
+public:
+  using IBitmapControl::IBitmapControl;
+};
+
+std::vector<std::string>& DefaultFolders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
+}  // namespace
+
+void IGraphics::SetDefaultResourceFolders(std::vector<std::string> folders) { DefaultFolders() = std::move(folders); }
+
+IGraphics::IGraphics(IGraphicsDelegate* delegate, int width, int height, int fps, float scale)
+    : mDelegate(delegate), mWidth(std::max(1, width)), mHeight(std::max(1, height)), mFPS(fps),
+      mDrawScale(std::isfinite(scale) && scale > 0.f ? scale : 1.f), mResourceFolders(DefaultFolders()),
+      mClock(SteadyMs) {
+  CreateSurface();
+}
+
+IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
+    : IGraphics(static_cast<IGraphicsDelegate*>(nullptr), width, height, fps, scale) {
+  mOwnedLink = std::make_unique<DelegateLink<IGEditorDelegate>>(delegate);
+  mDelegate = mOwnedLink.get();
+  mEditorDelegate = &delegate;
+  delegate.mSetControlValuesFunc = [this](int paramIdx, double normalized) {
+    if (paramIdx < 0) return;
+    for (auto& c : mControls)
+      for (int v = 0; v < c->NVals(); ++v)
+        if (c->GetParamIdx(v) == paramIdx) c->SetValueFromDelegate(normalized, v);
+  };
+}
+
+IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale) {
+  return new IGraphics(delegate, width, height, fps, scale);
+}
+
+IGraphics::~IGraphics() {
+  if (mEditorDelegate) mEditorDelegate->mSetControlValuesFunc = nullptr;
+  mCairo.reset();
+  mControls.clear();
+  mCornerResizer.reset();
+  if (mSurface) cairo_surface_destroy(mSurface);
+}
+
+void IGraphics::CreateSurface() {
+  if (mSurface) cairo_surface_destroy(mSurface);
+  mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PixelSize(mWidth, mDrawScale), PixelSize(mHeight, mDrawScale));
+}
+
+int IGraphics::SurfaceWidth() const { return cairo_image_surface_get_width(mSurface); }
+int IGraphics::SurfaceHeight() const { return cairo_image_surface_get_height(mSurface); }
+
+bool IGraphics::WritePNG(const std::string& path) const {
+  cairo_surface_flush(mSurface);
+  return cairo_surface_write_to_png(mSurface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+// ---------------------------------------------------------------- size and scale
+
+void IGraphics::SetScaleConstraints(float lo, float hi) {
+  if (!(std::isfinite(lo) && std::isfinite(hi) && lo > 0.f && hi >= lo)) return;
+  mMinScale = lo;
+  mMaxScale = hi;
+}
+
+void IGraphics::SetSizeConstraints(int minW, int maxW, int minH, int maxH) {
+  if (minW < 1 || minH < 1 || maxW < minW || maxH < minH) return;
+  mMinW = minW;
+  mMaxW = maxW;
+  mMinH = minH;
+  mMaxH = maxH;
+}
+
+void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize) {
+  w = std::clamp(w, mMinW, mMaxW);
+  h = std::clamp(h, mMinH, mMaxH);
+  // A scale that is not a number keeps the current one rather than poisoning every coordinate.
+  scale = std::isfinite(scale) ? std::clamp(scale, mMinScale, mMaxScale) : mDrawScale;
+  if (w == mWidth && h == mHeight && scale == mDrawScale) return;
+
+  mWidth = w;
+  mHeight = h;
+  mDrawScale = scale;
+  CreateSurface();
+  for (auto& c : mControls) {
+    c->OnRescale();
+    c->OnResize();
+  }
+  if (mCornerResizer) mCornerResizer->OnRescale();
+  SetAllControlsDirty();
+
+  if (needsPlatformResize) {
+    const int ww = static_cast<int>(std::lround(mWidth * mDrawScale * GetPlatformWindowScale()));
+    const int wh = static_cast<int>(std::lround(mHeight * mDrawScale * GetPlatformWindowScale()));
+    PlatformResize(ww, wh);
+    if (mDelegate) mDelegate->EditorResizeFromUI(ww, wh);
+  }
+}
+
+void IGraphics::SetScreenScale(float scale) {
+  if (!(std::isfinite(scale) && scale > 0.f) || scale == mScreenScale) return;
+  mScreenScale = scale;
+  for (auto& c : mControls) c->OnRescale();
+  SetAllControlsDirty();
+}
+
+// ---------------------------------------------------------------- resources
+
+IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHorizontal, int targetScale) {
+  if (!name || nStates < 1) return {};
+  if (targetScale <= 0) targetScale = std::max(1, static_cast<int>(std::ceil(mScreenScale)));
+  const auto found = LocateBitmap(name, targetScale, mResourceFolders);
+  if (!found) return {};
+  const std::string key = found->path + "#" + std::to_string(found->scale);
+  std::shared_ptr<const APIBitmap> api;
+  if (auto it = mBitmapCache.find(key); it != mBitmapCache.end()) {
+    api = it->second;
+  } else {
+    api = APIBitmap::LoadPNG(found->path, found->scale);
+    if (!api) return {};
+    mBitmapCache.emplace(key, api);
+  }
+  // Layout size: the image's pixels divided by its scale, the fraction dropped.
+  return IBitmap(api, api->PixelWidth() / found->scale, api->PixelHeight() / found->scale, nStates,
+                 framesAreHorizontal, found->scale, name);
+}
+
+IBitmap IGraphics::GetScaledBitmap(const IBitmap& src) {
+  if (src.GetResourceName().empty()) return src;
+  const int target = std::max(1, static_cast<int>(std::ceil(mScreenScale)));
+  if (src.IsValid() && src.GetScale() == target) return src;
+  IBitmap b = LoadBitmap(src.GetResourceName().c_str(), std::max(1, src.N()), src.GetFramesAreHorizontal(), target);
+  return b.IsValid() ? b : src;
+}
+
+bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrPath) {
+  if (!fontID || !fileNameOrPath) return false;
+  const auto path = LocateResource(fileNameOrPath, mResourceFolders);
+  return path && mFonts.LoadFont(fontID, *path);
+}
+
+// ---------------------------------------------------------------- controls
+
+void IGraphics::AttachBackground(const char* fileName) {
+  auto* bg = new BackgroundControl(0.f, 0.f, LoadBitmap(fileName, 1), kNoParameter);
+  bg->SetIgnoreMouse(true);
+  bg->SetGraphics(this, kNoTag, "");
+  // Behind every control, whenever it is attached.
+  mControls.insert(mControls.begin(), std::unique_ptr<IControl>(bg));
+  bg->OnAttached();
+  bg->OnResize();
+  mBackground = bg;
+}
+
+IControl* IGraphics::AttachControl(IControl* control, int tag, const char* group) {
+  if (!control) return nullptr;
+  mControls.emplace_back(control);
+  control->SetGraphics(this, tag, group);
+  control->OnAttached();
+  control->OnResize();
+  return control;
+}
+
+void IGraphics::AttachCornerResizer(EUIResizerMode mode, bool layoutOnResize, const IColor& color,
+                                    const IColor& mouseOverColor, const IColor& dragColor, float size) {
+  mLayoutOnResize = layoutOnResize;
+  mCornerResizer = std::make_unique<ICornerResizerControl>(GetBounds(), size, color, mouseOverColor, dragColor, mode);
+  mCornerResizer->SetGraphics(this, kNoTag, "");
+  mCornerResizer->OnAttached();
+}
+
+IControl* IGraphics::GetControl(int idx) const {
+  return idx >= 0 && idx < NControls() ? mControls[static_cast<size_t>(idx)].get() : nullptr;
+}
+
+IControl* IGraphics::GetControlWithTag(int tag) const {
+  if (tag == kNoTag) return nullptr;
+  for (const auto& c : mControls)
+    if (c->GetTag() == tag) return c.get();
+  return nullptr;
+}
+
+void IGraphics::DisableControl(int paramIdx, bool disable) {
+  for (auto& c : mControls)
+    for (int v = 0; v < c->NVals(); ++v)
+      if (c->GetParamIdx(v) == paramIdx && paramIdx != kNoParameter) {
+        c->SetDisabled(disable);
+        break;
+      }
+}
+
+void IGraphics::SetAllControlsDirty() {
+  for (auto& c : mControls) c->SetDirty(false);
+  if (mCornerResizer) mCornerResizer->SetDirty(false);
+}
+
+bool IGraphics::IsDirty() const {
+  for (const auto& c : mControls)
+    if (c->IsDirty()) return true;
+  return mCornerResizer && mCornerResizer->IsDirty();
+}
+
+// ---------------------------------------------------------------- mouse and keys
+
+IControl* IGraphics::GetControlAt(float x, float y) const {
+  auto takes = [&](const IControl* c) {
+    return c && !c->IsHidden() && !c->IsDisabled() && !c->GetIgnoreMouse() && c->IsHit(x, y);
+  };
+  if (takes(mCornerResizer.get())) return mCornerResizer.get();
+  for (auto it = mControls.rbegin(); it != mControls.rend(); ++it)
+    if (takes(it->get())) return it->get();
+  return nullptr;
+}
+
+void IGraphics::InformBegin(IControl* c) {
+  if (!mDelegate) return;
+  for (int v = 0; v < c->NVals(); ++v)
+    if (c->GetParam(v)) mDelegate->BeginInformHostOfParamChangeFromUI(c->GetParamIdx(v));
+}
+
+void IGraphics::InformEnd(IControl* c) {
+  if (!mDelegate) return;
+  for (int v = 0; v < c->NVals(); ++v)
+    if (c->GetParam(v)) mDelegate->EndInformHostOfParamChangeFromUI(c->GetParamIdx(v));
+}
+
+void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
+  if (mTextEntry) {
+    if (mTextEntry->bounds.Contains(x, y)) return;
+    CommitTextEntry();  // a press elsewhere ends the entry as if Return had been pressed
+  }
+  IControl* c = GetControlAt(x, y);
+  if (!c) return;
+  mMouseCapture = c;
+  mLastX = x;
+  mLastY = y;
+  InformBegin(c);
+  c->OnMouseDown(x, y, mod);
+}
+
+void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
+  IControl* c = mMouseCapture;
+  if (!c) return;
+  c->OnMouseUp(x, y, mod);
+  InformEnd(c);
+  mMouseCapture = nullptr;
+}
+
+void IGraphics::OnMouseDrag(float x, float y, const IMouseMod& mod) {
+  IControl* c = mMouseCapture;
+  if (!c) return;
+  const float dX = x - mLastX, dY = y - mLastY;
+  mLastX = x;
+  mLastY = y;
+  if (dX != 0.f || dY != 0.f) c->OnMouseDrag(x, y, dX, dY, mod);
+}
+
+void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
+  if (mTextEntry) {
+    if (mTextEntry->bounds.Contains(x, y)) return;
+    CommitTextEntry();
+  }
+  IControl* c = GetControlAt(x, y);
+  if (!c) return;
+  if (c->GetMouseDblAsSingleClick()) {
+    OnMouseDown(x, y, mod);
+    return;
+  }
+  c->OnMouseDblClick(x, y, mod);
+}
+
+void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d) {
+  if (mMouseCapture || !std::isfinite(d)) return;
+  IControl* c = GetControlAt(x, y);
+  if (!c) return;
+  InformBegin(c);
+  c->OnMouseWheel(x, y, mod, d);
+  InformEnd(c);
+}
+
+void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod) {
+  if (!mMouseOverEnabled || mMouseCapture) return;
+  IControl* c = GetControlAt(x, y);
+  if (c != mMouseOver && mMouseOver) mMouseOver->OnMouseOut();
+  mMouseOver = c;
+  if (c) c->OnMouseOver(x, y, mod);
+}
+
+void IGraphics::OnMouseOut() {
+  if (mMouseOver) mMouseOver->OnMouseOut();
+  mMouseOver = nullptr;
+}
+
+void IGraphics::EnableMouseOver(bool enable) {
+  mMouseOverEnabled = enable;
+  if (!enable) OnMouseOut();
+}
+
+void IGraphics::EnableTooltips(bool enable) {
+  if (enable) mMouseOverEnabled = true;
+}
+
+void IGraphics::HideMouseCursor(bool hide) {
+  if (hide == mCursorHidden) return;
+  mCursorHidden = hide;
+  PlatformHideCursor(hide);
+}
+
+namespace {
+
+size_t PrevCharStart(const std::string& s, size_t pos) {
+  if (pos == 0) return 0;
+  --pos;
+  while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) --pos;
+  return pos;
+}
+
+size_t NextCharStart(const std::string& s, size_t pos) {
+  if (pos >= s.size()) return s.size();
+  ++pos;
+  while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+bool IGraphics::OnKeyDown(float, float, const IKeyPress& key) {
+  if (!mTextEntry) return false;
+  TextEntry& e = *mTextEntry;
+  auto replaceSelection = [&] {
+    if (e.allSelected) {
+      e.str.clear();
+      e.caret = 0;
+      e.allSelected = false;
+    }
+  };
+  switch (key.vk) {
+    case EVKey::Return:
+    case EVKey::Tab: CommitTextEntry(); return true;
+    case EVKey::Escape: CancelTextEntry(); return true;
+    case EVKey::Backspace:
+      if (e.allSelected) replaceSelection();
+      else if (e.caret > 0) {
+        const size_t p = PrevCharStart(e.str, e.caret);
+        e.str.erase(p, e.caret - p);
+        e.caret = p;
+      }
+      break;
+    case EVKey::Delete:
+      if (e.allSelected) replaceSelection();
+      else if (e.caret < e.str.size()) e.str.erase(e.caret, NextCharStart(e.str, e.caret) - e.caret);
+      break;
+    case EVKey::Left: e.allSelected = false; e.caret = PrevCharStart(e.str, e.caret); break;
+    case EVKey::Right: e.allSelected = false; e.caret = NextCharStart(e.str, e.caret); break;
+    case EVKey::Home: e.allSelected = false; e.caret = 0; break;
+    case EVKey::End: e.allSelected = false; e.caret = e.str.size(); break;
+    case EVKey::None: {
+      // Printable text only; control characters and overlong input are dropped.
+      std::string t;
+      for (char ch : key.utf8)
+        if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) t.push_back(ch);
+      if (t.empty()) return true;
+      replaceSelection();
+      if (e.str.size() + t.size() > 64) return true;
+      e.str.insert(e.caret, t);
+      e.caret += t.size();
+      break;
+    }
+  }
+  if (e.control) e.control->SetDirty(false);
+  return true;
+}
+
+// ---------------------------------------------------------------- typed-value entry
+
+void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const std::string& str, int valIdx) {
+  if (mTextEntry) CancelTextEntry();
+  TextEntry e;
+  e.control = &control;
+  e.valIdx = valIdx;
+  e.text = text;
+  e.text.mVAlign = EVAlign::Middle;
+  e.bounds = bounds;
+  e.str = str;
+  e.caret = str.size();
+  e.allSelected = true;
+  mTextEntry = std::move(e);
+  control.SetDirty(false);
+}
+
+void IGraphics::CommitTextEntry() {
+  if (!mTextEntry) return;
+  TextEntry e = std::move(*mTextEntry);
+  mTextEntry.reset();
+  if (e.control) {
+    e.control->OnTextEntryCompletion(e.str.c_str(), e.valIdx);
+    e.control->SetDirty(false);
+  }
+}
+
+void IGraphics::CancelTextEntry() {
+  if (!mTextEntry) return;
+  IControl* c = mTextEntry->control;
+  mTextEntry.reset();
+  if (c) c->SetDirty(false);
+}
+
+// ---------------------------------------------------------------- time
+
+void IGraphics::Animate() {
+  for (auto& c : mControls)
+    if (c->IsAnimating()) c->Animate();
+}
+
+void IGraphics::OnFrame() {
+  Animate();
+  if (IsDirty() || mTextEntry) Draw();
+}
+
+// ---------------------------------------------------------------- drawing
+
+template <class F>
+void IGraphics::ForTargets(F&& f) {
+  if (mCairo) f(static_cast<IDrawTarget&>(*mCairo));
+  if (mRecorder) f(*mRecorder);
+}
+
+void IGraphics::BeginFrame() {
+  if (mInFrame) return;
+  mInFrame = true;
+  if (mRenderingEnabled) mCairo = std::make_unique<CairoDrawTarget>(mSurface, mDrawScale, mFonts);
+}
+
+void IGraphics::EndFrame() {
+  if (!mInFrame) return;
+  mInFrame = false;
+  mCairo.reset();
+  cairo_surface_flush(mSurface);
+  PlatformPresent(mSurface);
+}
+
+void IGraphics::Draw() {
+  BeginFrame();
+  if (mCairo) mCairo->Clear(COLOR_BLACK);
+  for (auto& c : mControls) {
+    if (!c->IsHidden()) c->Draw(*this);
+    c->SetClean();
+  }
+  if (mCornerResizer) {
+    mCornerResizer->Draw(*this);
+    mCornerResizer->SetClean();
+  }
+  DrawTextEntry();
+  EndFrame();
+}
+
+void IGraphics::DrawTextEntry() {
+  if (!mTextEntry) return;
+  const TextEntry& e = *mTextEntry;
+  FillRect(e.text.mTextEntryBGColor, e.bounds);
+  IText t = e.text;
+  t.mFGColor = e.text.mTextEntryFGColor;
+  if (e.allSelected && !e.str.empty()) {
+    const TextMetrics m = MeasureText(t, e.str.c_str());
+    const float x0 = t.mAlign == EAlign::Near ? e.bounds.L
+                     : t.mAlign == EAlign::Far ? e.bounds.R - m.advance
+                                               : e.bounds.MW() - 0.5f * m.advance;
+    FillRect(IColor(255, 180, 210, 255), IRECT(x0, e.bounds.T + 1.f, x0 + m.advance, e.bounds.B - 1.f));
+  }
+  DrawText(t, e.str.c_str(), e.bounds);
+  if (!e.allSelected) {
+    const TextMetrics all = MeasureText(t, e.str.c_str());
+    const TextMetrics pre = MeasureText(t, e.str.substr(0, e.caret).c_str());
+    const float x0 = t.mAlign == EAlign::Near ? e.bounds.L
+                     : t.mAlign == EAlign::Far ? e.bounds.R - all.advance
+                                               : e.bounds.MW() - 0.5f * all.advance;
+    DrawLine(t.mFGColor, x0 + pre.advance, e.bounds.T + 2.f, x0 + pre.advance, e.bounds.B - 2.f);
+  }
+}
+
+void IGraphics::PathClear() { ForTargets([](IDrawTarget& t) { t.PathClear(); }); }
+void IGraphics::PathMoveTo(float x, float y) { ForTargets([&](IDrawTarget& t) { t.PathMoveTo(x, y); }); }
+void IGraphics::PathLineTo(float x, float y) { ForTargets([&](IDrawTarget& t) { t.PathLineTo(x, y); }); }
+void IGraphics::PathClose() { ForTargets([](IDrawTarget& t) { t.PathClose(); }); }
+
+void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend) {
+  ForTargets([&](IDrawTarget& t) { t.PathStroke(pattern, thickness, options, blend); });
+}
+
+void IGraphics::PathFill(const IPattern& pattern, const IBlend* blend) {
+  ForTargets([&](IDrawTarget& t) { t.PathFill(pattern, blend); });
+}
+
+void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend, float thickness) {
+  ForTargets([&](IDrawTarget& t) { t.DrawRect(color, bounds, blend, thickness); });
+}
+
+void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) {
+  ForTargets([&](IDrawTarget& t) { t.FillRect(color, bounds, blend); });
+}
+
+void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* blend, float thickness) {
+  PathClear();
+  PathMoveTo(x1, y1);
+  PathLineTo(x2, y2);
+  PathStroke(color, thickness, IStrokeOptions(), blend);
+}
+
+void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame, const IBlend* blend) {
+  const int n = bitmap.N();
+  if (n < 1) return;
+  frame = std::clamp(frame, 1, n);
+  const float srcX = bitmap.GetFramesAreHorizontal() ? static_cast<float>((frame - 1) * bitmap.FW()) : 0.f;
+  const float srcY = bitmap.GetFramesAreHorizontal() ? 0.f : static_cast<float>((frame - 1) * bitmap.FH());
+  DrawBitmap(bitmap, bounds, srcX, srcY, blend);
+}
+
+void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, float srcX, float srcY, const IBlend* blend) {
+  if (!bitmap.IsValid()) return;
+  ForTargets([&](IDrawTarget& t) { t.DrawBitmap(bitmap, bounds, srcX, srcY, blend); });
+}
+
+void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend) {
+  if (!str || !*str) return;
+  const TextMetrics m = mFonts.Measure(text, str);
+  float x = bounds.L;
+  switch (text.mAlign) {
+    case EAlign::Near: x = bounds.L; break;
+    case EAlign::Center: x = bounds.MW() - 0.5f * m.advance; break;
+    case EAlign::Far: x = bounds.R - m.advance; break;
+  }
+  float y = bounds.B;
+  switch (text.mVAlign) {
+    case EVAlign::Top: y = bounds.T + m.ascent; break;
+    case EVAlign::Middle: y = bounds.MH() + 0.5f * (m.ascent - m.descent); break;
+    case EVAlign::Bottom: y = bounds.B - m.descent; break;
+  }
+  ForTargets([&](IDrawTarget& t) { t.DrawText(text, str, bounds, x, y, blend); });
+}
+
+}  // namespace iplug::igraphics

@@ -1,0 +1,222 @@
+#pragma once
+
+// The editor's graphics context: the attached controls, bitmaps and fonts, the draw scale and its
+// limits, mouse and key dispatch, the typed-value entry, and drawing in layout pixels.
+//
+// It always draws into an offscreen Cairo image of (layout size x draw scale) pixels, which tests
+// and snapshots read directly. A window system subclass overrides the Platform* hooks: it shows
+// the image after each frame, resizes its window, hides the pointer, and feeds mouse and key
+// events (divided by the draw scale) into the On* handlers.
+// Threads: everything here runs on the user-interface thread.
+
+#include "CairoDrawTarget.h"
+#include "IControl.h"
+#include "IGraphicsDelegate.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace iplug::igraphics {
+
+class IGEditorDelegate;
+
+class IGraphics {
+public:
+  // delegate may be null (a context with no parameters, e.g. for drawing only).
+  IGraphics(IGraphicsDelegate* delegate, int width, int height, int fps = 60, float scale = 1.f);
+  // The editor's context: parameters and edits go through the plug-in's editor delegate, and the
+  // delegate moves this context's controls while it is attached.
+  IGraphics(IGEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f);
+  virtual ~IGraphics();
+  IGraphics(const IGraphics&) = delete;
+  IGraphics& operator=(const IGraphics&) = delete;
+
+  IGraphicsDelegate* GetDelegate() const { return mDelegate; }
+
+  // --- size and scale
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+  int FPS() const { return mFPS; }
+  float GetDrawScale() const { return mDrawScale; }
+  IRECT GetBounds() const { return {0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)}; }
+  void SetScaleConstraints(float lo, float hi);
+  float GetMinScale() const { return mMinScale; }
+  float GetMaxScale() const { return mMaxScale; }
+  void SetSizeConstraints(int minW, int maxW, int minH, int maxH);
+  // Limits width and height to the size constraints and the scale to the scale constraints; does
+  // nothing when all three are unchanged; otherwise rescales every control and, with
+  // needsPlatformResize, asks for the window to become (size x scale x window scale) pixels.
+  void Resize(int w, int h, float scale, bool needsPlatformResize = true);
+  float GetScreenScale() const { return mScreenScale; }
+  void SetScreenScale(float scale);
+  float GetPlatformWindowScale() const { return 1.f; }
+
+  // --- resources
+  // Folders that every new context starts with (the host wrapper sets them once, e.g. the
+  // bundle's resource folder).
+  static void SetDefaultResourceFolders(std::vector<std::string> folders);
+  // Folders searched, in order, for bitmaps and fonts (the host wrapper supplies them).
+  void AddResourceFolder(const std::string& folder) { mResourceFolders.push_back(folder); }
+  const std::vector<std::string>& GetResourceFolders() const { return mResourceFolders; }
+  void SetBundleID(const std::string& id) { mBundleID = id; }
+  const std::string& GetBundleID() const { return mBundleID; }
+  void SetSharedResourcesSubPath(const std::string& p) { mSharedResourcesSubPath = p; }
+  const std::string& GetSharedResourcesSubPath() const { return mSharedResourcesSubPath; }
+
+  // targetScale 0 follows the screen. An image that is not found gives an empty bitmap.
+  IBitmap LoadBitmap(const char* name, int nStates = 1, bool framesAreHorizontal = false, int targetScale = 0);
+  // The same image for the current screen scale (itself when no other resolution is found).
+  IBitmap GetScaledBitmap(const IBitmap& src);
+  bool LoadFont(const char* fontID, const char* fileNameOrPath);
+  const FontRegistry& Fonts() const { return mFonts; }
+
+  // --- controls
+  void AttachBackground(const char* fileName);
+  IControl* AttachControl(IControl* control, int tag = kNoTag, const char* group = "");
+  void AttachCornerResizer(EUIResizerMode mode = EUIResizerMode::Scale, bool layoutOnResize = false,
+                           const IColor& color = COLOR_TRANSPARENT, const IColor& mouseOverColor = COLOR_BLACK,
+                           const IColor& dragColor = COLOR_BLACK, float size = 20.f);
+  ICornerResizerControl* GetCornerResizer() const { return mCornerResizer.get(); }
+  bool GetLayoutOnResize() const { return mLayoutOnResize; }
+  int NControls() const { return static_cast<int>(mControls.size()); }
+  IControl* GetControl(int idx) const;
+  IControl* GetControlWithTag(int tag) const;
+  IControl* GetBackgroundControl() const { return mBackground; }
+  // Disables or enables every control linked to paramIdx.
+  void DisableControl(int paramIdx, bool disable);
+  void SetAllControlsDirty();
+  bool IsDirty() const;
+
+  // --- mouse and keys, in layout pixels
+  void OnMouseDown(float x, float y, const IMouseMod& mod);
+  void OnMouseUp(float x, float y, const IMouseMod& mod);
+  void OnMouseDrag(float x, float y, const IMouseMod& mod);
+  void OnMouseDblClick(float x, float y, const IMouseMod& mod);
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
+  void OnMouseOver(float x, float y, const IMouseMod& mod);
+  void OnMouseOut();
+  bool OnKeyDown(float x, float y, const IKeyPress& key);
+  IControl* GetControlAt(float x, float y) const;
+  IControl* GetCapturedControl() const { return mMouseCapture; }
+  IControl* GetMouseOverControl() const { return mMouseOver; }
+  void EnableMouseOver(bool enable);
+  void EnableTooltips(bool enable);
+  bool MouseOverEnabled() const { return mMouseOverEnabled; }
+  void HideMouseCursor(bool hide);
+  bool IsCursorHidden() const { return mCursorHidden; }
+
+  // --- typed-value entry
+  struct TextEntry {
+    IControl* control = nullptr;
+    int valIdx = 0;
+    IText text;
+    IRECT bounds;
+    std::string str;
+    size_t caret = 0;
+    bool allSelected = true;
+  };
+  void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const std::string& str, int valIdx);
+  const TextEntry* GetTextEntry() const { return mTextEntry ? &*mTextEntry : nullptr; }
+  void CommitTextEntry();
+  void CancelTextEntry();
+
+  // --- time and animation
+  void SetClock(std::function<double()> msClock) { mClock = std::move(msClock); }
+  double NowMs() const { return mClock(); }
+  void Animate();
+  // One tick of the frame timer: animations, then a redraw when anything is dirty.
+  void OnFrame();
+
+  // --- drawing (layout pixels), for the controls' Draw
+  void PathClear();
+  void PathMoveTo(float x, float y);
+  void PathLineTo(float x, float y);
+  void PathClose();
+  void PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options = IStrokeOptions(),
+                  const IBlend* blend = nullptr);
+  void PathFill(const IPattern& pattern, const IBlend* blend = nullptr);
+  void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr, float thickness = 1.f);
+  void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr);
+  void DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* blend = nullptr,
+                float thickness = 1.f);
+  // Frame counted from 1, limited to 1 .. N.
+  void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame = 1, const IBlend* blend = nullptr);
+  // Part of the bitmap from (srcX, srcY) in layout pixels.
+  void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, float srcX, float srcY, const IBlend* blend = nullptr);
+  void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend = nullptr);
+  TextMetrics MeasureText(const IText& text, const char* str) const { return mFonts.Measure(text, str ? str : ""); }
+
+  // Whole frame: background colour, every visible control in order, resizer, text entry.
+  void Draw();
+  // Drawing outside Draw (e.g. one control alone): between these two calls the drawing
+  // operations reach the image and the recorder.
+  void BeginFrame();
+  void EndFrame();
+
+  // Records every drawing operation while set (null to stop).
+  void SetRecorder(IDrawTarget* recorder) { mRecorder = recorder; }
+  // Turns drawing into the image off, leaving only the recorder (measurements of the calls alone).
+  void SetRenderingEnabled(bool enabled) { mRenderingEnabled = enabled; }
+
+  cairo_surface_t* GetSurface() const { return mSurface; }
+  int SurfaceWidth() const;
+  int SurfaceHeight() const;
+  bool WritePNG(const std::string& path) const;
+
+protected:
+  // Window-system hooks; the offscreen context does nothing in them.
+  virtual void PlatformResize(int /*windowW*/, int /*windowH*/) {}
+  virtual void PlatformHideCursor(bool /*hide*/) {}
+  virtual void PlatformPresent(cairo_surface_t* /*image*/) {}
+
+private:
+  template <class F> void ForTargets(F&& f);
+  void CreateSurface();
+  void InformBegin(IControl* c);
+  void InformEnd(IControl* c);
+  void DrawTextEntry();
+
+  std::unique_ptr<IGraphicsDelegate> mOwnedLink;
+  IGEditorDelegate* mEditorDelegate = nullptr;
+  IGraphicsDelegate* mDelegate;
+  int mWidth, mHeight, mFPS;
+  float mDrawScale;
+  float mMinScale = 0.5f, mMaxScale = 2.f;
+  int mMinW = 1, mMaxW = 1 << 14, mMinH = 1, mMaxH = 1 << 14;
+  float mScreenScale = 1.f;
+
+  std::vector<std::string> mResourceFolders;
+  std::string mBundleID, mSharedResourcesSubPath;
+  std::map<std::string, std::shared_ptr<const APIBitmap>> mBitmapCache;
+  FontRegistry mFonts;
+
+  std::vector<std::unique_ptr<IControl>> mControls;
+  IControl* mBackground = nullptr;
+  std::unique_ptr<ICornerResizerControl> mCornerResizer;
+  bool mLayoutOnResize = false;
+
+  IControl* mMouseCapture = nullptr;
+  IControl* mMouseOver = nullptr;
+  bool mMouseOverEnabled = false;
+  bool mCursorHidden = false;
+  float mLastX = 0.f, mLastY = 0.f;
+  std::optional<TextEntry> mTextEntry;
+
+  std::function<double()> mClock;
+
+  cairo_surface_t* mSurface = nullptr;
+  std::unique_ptr<CairoDrawTarget> mCairo;  // only between BeginFrame and EndFrame
+  IDrawTarget* mRecorder = nullptr;
+  bool mRenderingEnabled = true;
+  bool mInFrame = false;
+};
+
+// Creates the editor's graphics context for a plug-in's editor delegate: layout size, frame rate
+// of the redraw timer and initial draw scale.
+IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale);
+
+}  // namespace iplug::igraphics

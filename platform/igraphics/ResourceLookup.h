@@ -1,0 +1,30 @@
+#pragma once
+
+// Where the editor's files are found: a bitmap is sought at the screen's scale first, then at 3,
+// then downwards to 1, under names "name@Nx.ext" (plain "name.ext" at scale 1), in each resource
+// folder in turn and finally as a path of its own.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace iplug::igraphics {
+
+// "Knob.png" at 2 gives "Knob@2x.png"; at 1 the name itself.
+std::string ScaledResourceName(const std::string& name, int scale);
+
+// The scales to try for a target: the target, 3 unless the target is 3, then 2 down to 1
+// skipping the target.
+std::vector<int> ScaleSearchOrder(int targetScale);
+
+struct FoundResource {
+  std::string path;
+  int scale = 1;
+};
+
+std::optional<FoundResource> LocateBitmap(const std::string& name, int targetScale,
+                                          const std::vector<std::string>& folders);
+// A file sought under its name alone (fonts).
+std::optional<std::string> LocateResource(const std::string& name, const std::vector<std::string>& folders);
+
+}  // namespace iplug::igraphics
