@@ -32,12 +32,12 @@ int NormalisedTransformSize(int n)
   return static_cast<int>(std::bit_ceil(static_cast<unsigned>(n)));
 }
 
-inline float LoadRelaxed(float* p)
+inline float LoadRelaxed(float* p) QV_NONBLOCKING
 {
   return std::atomic_ref<float>(*p).load(std::memory_order_relaxed);
 }
 
-inline void StoreRelaxed(float* p, float v)
+inline void StoreRelaxed(float* p, float v) QV_NONBLOCKING
 {
   std::atomic_ref<float>(*p).store(v, std::memory_order_relaxed);
 }
@@ -121,21 +121,21 @@ void FFTOLAProcessor::ClearAudioBuffers()
 }
 
 void FFTOLAProcessor::Process2(float mid, float side, float& outMid, float& outSide, float* widthCurve,
-                               float* widthMeter, bool monoSafe, std::atomic<bool>& meterReady)
+                               float* widthMeter, bool monoSafe, std::atomic<bool>& meterReady) QV_NONBLOCKING
 {
   if (Step(mid, side, outMid, outSide, widthCurve, widthMeter, monoSafe))
     meterReady.store(true, std::memory_order_release);
 }
 
 void FFTOLAProcessor::Process2(float mid, float side, float& outMid, float& outSide, float* widthCurve,
-                               float* widthMeter, bool monoSafe, bool& meterReady)
+                               float* widthMeter, bool monoSafe, bool& meterReady) QV_NONBLOCKING
 {
   if (Step(mid, side, outMid, outSide, widthCurve, widthMeter, monoSafe))
     meterReady = true;
 }
 
 bool FFTOLAProcessor::Step(float mid, float side, float& outMid, float& outSide, float* widthCurve,
-                           float* widthMeter, bool monoSafe)
+                           float* widthMeter, bool monoSafe) QV_NONBLOCKING
 {
   const int k = mFramePosA % mFrameLength;
   mFramePosA = k;
@@ -187,7 +187,7 @@ bool FFTOLAProcessor::Step(float mid, float side, float& outMid, float& outSide,
   return processed;
 }
 
-void FFTOLAProcessor::ProcessFrame(float* widthCurve, float* widthMeter, bool monoSafe)
+void FFTOLAProcessor::ProcessFrame(float* widthCurve, float* widthMeter, bool monoSafe) QV_NONBLOCKING
 {
   // Keep the second quarter of the previous frame's output before this frame overwrites it.
   std::copy_n(mMidOut.begin() + mHopSize, mHopSize, mMidTail.begin());
@@ -218,7 +218,7 @@ void FFTOLAProcessor::ProcessFrame(float* widthCurve, float* widthMeter, bool mo
 // - setting a magnitude while keeping the phase is a scaling of (re, im) by new / old magnitude,
 //   so no arctangent, sine or cosine is needed.
 void FFTOLAProcessor::ApplyBinRule(float* midRe, float* midIm, float* sideRe, float* sideIm,
-                                   float* widthCurve, float* widthMeter, bool monoSafe)
+                                   float* widthCurve, float* widthMeter, bool monoSafe) QV_NONBLOCKING
 {
   float* pointWidth = mPointWidth.data();
   float* sideGainOf = mPointSideGain.data();

@@ -48,18 +48,16 @@ public:
   // reader that loads it with acquire sees the whole frame's meter. In both forms each curve point
   // is read and each meter entry written as one relaxed std::atomic_ref<float> access (a plain
   // 32-bit move), so the UI may read and rewrite them concurrently without a torn value.
-  QV_NONBLOCKING void Process2(float mid, float side, float& outMid, float& outSide,
-                               float* widthCurve, float* widthMeter, bool monoSafe,
-                               std::atomic<bool>& meterReady);
-  QV_NONBLOCKING void Process2(float mid, float side, float& outMid, float& outSide,
-                               float* widthCurve, float* widthMeter, bool monoSafe,
-                               bool& meterReady);
+  void Process2(float mid, float side, float& outMid, float& outSide, float* widthCurve,
+                float* widthMeter, bool monoSafe, std::atomic<bool>& meterReady) QV_NONBLOCKING;
+  void Process2(float mid, float side, float& outMid, float& outSide, float* widthCurve,
+                float* widthMeter, bool monoSafe, bool& meterReady) QV_NONBLOCKING;
 
   // The bin rule over bins 1..N/2 of one frame's spectra, in place, updating the smoothed widths
   // and the meter as a frame does (bin 0 is left alone). Process2 runs exactly this; it is public
   // so that tests can hold it against a literal evaluation bin by bin.
-  QV_NONBLOCKING void ApplyBinRule(float* midRe, float* midIm, float* sideRe, float* sideIm,
-                                   float* widthCurve, float* widthMeter, bool monoSafe);
+  void ApplyBinRule(float* midRe, float* midIm, float* sideRe, float* sideIm, float* widthCurve,
+                    float* widthMeter, bool monoSafe) QV_NONBLOCKING;
 
   // Read-outs for tests and the plug-in's displays.
   int GetTransformSize() const { return mTransformSize; }
@@ -72,9 +70,9 @@ public:
   static int CurvePointForBin(int bin, float hzPerBin);
 
 private:
-  QV_NONBLOCKING bool Step(float mid, float side, float& outMid, float& outSide, float* widthCurve,
-                           float* widthMeter, bool monoSafe);
-  QV_NONBLOCKING void ProcessFrame(float* widthCurve, float* widthMeter, bool monoSafe);
+  bool Step(float mid, float side, float& outMid, float& outSide, float* widthCurve,
+            float* widthMeter, bool monoSafe) QV_NONBLOCKING;
+  void ProcessFrame(float* widthCurve, float* widthMeter, bool monoSafe) QV_NONBLOCKING;
 
   std::vector<float> mMidFrameA;
   std::vector<float> mMidFrameB;

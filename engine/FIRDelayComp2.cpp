@@ -24,7 +24,7 @@ void FIRDelayComp2::ClearAudioBuffers()
   mIndex = 0;
 }
 
-void FIRDelayComp2::Process2(float inL, float inR, float& outL, float& outR)
+void FIRDelayComp2::Process2(float inL, float inR, float& outL, float& outR) QV_NONBLOCKING
 {
   // Without a set-up the line has no memory: pass silence rather than read outside it.
   if (mBufferL.empty()) [[unlikely]]

@@ -16,7 +16,7 @@ public:
   // Reset thread. Zeros the line and restarts it; the length stays.
   void ClearAudioBuffers();
   // Audio thread, once per frame. Outputs the input of n steps ago (read before write), bit for bit.
-  QV_NONBLOCKING void Process2(float inL, float inR, float& outL, float& outR);
+  void Process2(float inL, float inR, float& outL, float& outR) QV_NONBLOCKING;
 
   int GetLength() const { return mLength; }
 

@@ -27,6 +27,15 @@ struct FFTWRealFFT::Buffers
   }
 };
 
+// The FFTW execute functions carry no nonblocking mark of their own.
+#ifdef __clang__
+#  define QV_ALLOW_BLOCKING_CALL_BEGIN _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wfunction-effects\"")
+#  define QV_ALLOW_BLOCKING_CALL_END _Pragma("clang diagnostic pop")
+#else
+#  define QV_ALLOW_BLOCKING_CALL_BEGIN
+#  define QV_ALLOW_BLOCKING_CALL_END
+#endif
+
 namespace
 {
 // Guards FFTW's planner, which is not thread-safe, and the plan cache.
@@ -103,12 +112,16 @@ void FFTWRealFFT::init(std::size_t n)
   mBuffers = std::move(buffers);
 }
 
-void FFTWRealFFT::fft(const float* in, float* re, float* im)
+void FFTWRealFFT::fft(const float* in, float* re, float* im) QV_NONBLOCKING
 {
   const std::size_t n = mSize;
   const std::size_t bins = n / 2 + 1;
   std::memcpy(mBuffers->time, in, n * sizeof(float));
+  // FFTW's new-array execute is its one thread-safe call; with the plans made here it neither
+  // allocates nor locks (the RealtimeSanitizer build of the engine tests checks that at run time).
+  QV_ALLOW_BLOCKING_CALL_BEGIN
   fftwf_execute_dft_r2c(mPlans->forward, mBuffers->time, mBuffers->freq);
+  QV_ALLOW_BLOCKING_CALL_END
   const fftwf_complex* freq = mBuffers->freq;
   for (std::size_t k = 0; k < bins; ++k)
   {
@@ -119,7 +132,7 @@ void FFTWRealFFT::fft(const float* in, float* re, float* im)
   im[bins - 1] = 0.0f;
 }
 
-void FFTWRealFFT::ifft(float* out, const float* re, const float* im)
+void FFTWRealFFT::ifft(float* out, const float* re, const float* im) QV_NONBLOCKING
 {
   const std::size_t n = mSize;
   const std::size_t bins = n / 2 + 1;
@@ -132,7 +145,9 @@ void FFTWRealFFT::ifft(float* out, const float* re, const float* im)
   freq[0][1] = 0.0f;
   freq[bins - 1][1] = 0.0f;
   // c2r destroys its input, which is our own copy.
+  QV_ALLOW_BLOCKING_CALL_BEGIN
   fftwf_execute_dft_c2r(mPlans->inverse, freq, mBuffers->time);
+  QV_ALLOW_BLOCKING_CALL_END
   const float scale = 1.0f / static_cast<float>(n);
   const float* time = mBuffers->time;
   for (std::size_t i = 0; i < n; ++i)

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "Realtime.h"
+
 // Real-input FFT of N points on FFTW (single precision), with the split-spectrum conventions the
 // width engine relies on:
 //   fft:  unscaled forward transform X[k] = sum x[n] e^(-2 pi i k n / N), bins 0..N/2 into re/im;
@@ -34,9 +36,9 @@ public:
   std::size_t size() const { return mSize; }
 
   // Audio thread. in: N samples; re, im: N/2 + 1 entries each.
-  void fft(const float* in, float* re, float* im);
+  void fft(const float* in, float* re, float* im) QV_NONBLOCKING;
   // Audio thread. out: N samples; re, im: N/2 + 1 entries each.
-  void ifft(float* out, const float* re, const float* im);
+  void ifft(float* out, const float* re, const float* im) QV_NONBLOCKING;
 
   // Planning effort for sizes not planned yet in this process (tests and benchmarks only).
   static void SetPlanningEffort(Effort effort);

@@ -416,3 +416,21 @@ INSTANTIATE_TEST_SUITE_P(Values, NonFiniteInput,
                                            BadSampleCase{std::numeric_limits<float>::quiet_NaN(), true},
                                            BadSampleCase{std::numeric_limits<float>::infinity(), true},
                                            BadSampleCase{-std::numeric_limits<float>::infinity(), false}));
+
+// Every size the engine accepts runs frames on time; in the RealtimeSanitizer build this also
+// shows that FFTW's plans for every size execute without allocating.
+TEST(Engine, EverySupportedSizeRunsFrames)
+{
+  for (int n = 16; n <= 65536; n *= 2)
+  {
+    FFTOLAProcessor engine;
+    engine.SetUpProcessor(n, 44100.0f);
+    auto curve = Curve(1.3f);
+    std::vector<float> meter(FFTOLAProcessor::kNumMeterEntries, 0.0f);
+    const auto x = Noise(static_cast<size_t>(n), 15);
+    const auto out = RunEngine(engine, x, x, curve, meter, true);
+    ASSERT_EQ(out.readySteps.size(), 4u) << n;
+    EXPECT_EQ(out.readySteps.front(), n / 4 - 1) << n;
+    EXPECT_TRUE(std::isfinite(out.mid.back()) && std::isfinite(out.side.back())) << n;
+  }
+}
