@@ -1,0 +1,192 @@
+// The processor base's audio entry: 32-to-64-bit conversion, pieces no longer than the block
+// size, unconnected channels, the host bypass and its delay. Labelled "realtime".
+
+#include "IPlugHostless.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace
+{
+
+// Doubles its input; records the longest block and the pointers it was handed.
+class GainPlug : public iplug::IPlugHostless
+{
+public:
+  GainPlug()
+    : iplug::IPlugHostless(iplug::InstanceInfo{}, MakeConfig())
+  {
+  }
+
+  static iplug::Config MakeConfig()
+  {
+    iplug::Config c;
+    c.channelIOStr = "2-2";
+    return c;
+  }
+
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING override
+  {
+    ++mCalls;
+    mLongest = std::max(mLongest, nFrames);
+    mLastIn0 = inputs[0];
+    mLastOut0 = outputs[0];
+    for (int i = 0; i < nFrames; ++i)
+    {
+      const double l = inputs[0][i];
+      const double r = inputs[1][i];
+      outputs[0][i] = 2.0 * l;
+      outputs[1][i] = 2.0 * r;
+    }
+  }
+
+  int mCalls = 0;
+  int mLongest = 0;
+  double* mLastIn0 = nullptr;
+  double* mLastOut0 = nullptr;
+};
+
+std::vector<float> Ramp(int n, float start)
+{
+  std::vector<float> v(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    v[static_cast<std::size_t>(i)] = start + 0.001f * static_cast<float>(i);
+  return v;
+}
+
+} // namespace
+
+TEST(AudioEntry, FloatBuffersLongerThanTheBlockSizeGoInPieces)
+{
+  for (int blockSize : {1, 64, 512, 1000})
+  {
+    GainPlug plug;
+    plug.SetBlockSize(blockSize);
+    const int n = 2345;
+    auto l = Ramp(n, 0.0f), r = Ramp(n, -1.0f);
+    std::vector<float> ol(static_cast<std::size_t>(n)), orr(static_cast<std::size_t>(n));
+    float* ins[2] = {l.data(), r.data()};
+    float* outs[2] = {ol.data(), orr.data()};
+    plug.ProcessBuffers(ins, outs, n);
+    EXPECT_LE(plug.mLongest, blockSize);
+    EXPECT_EQ(plug.mCalls, (n + blockSize - 1) / blockSize);
+    for (int i = 0; i < n; ++i)
+    {
+      ASSERT_EQ(ol[static_cast<std::size_t>(i)], 2.0f * l[static_cast<std::size_t>(i)]) << i;
+      ASSERT_EQ(orr[static_cast<std::size_t>(i)], 2.0f * r[static_cast<std::size_t>(i)]) << i;
+    }
+  }
+}
+
+TEST(AudioEntry, FloatBuffersInPlaceAndCrosswise)
+{
+  GainPlug plug;
+  const int n = 700;
+  auto a = Ramp(n, 0.5f), b = Ramp(n, -0.5f);
+  const auto a0 = a, b0 = b;
+  float* ins[2] = {a.data(), b.data()};
+  float* outs[2] = {b.data(), a.data()}; // left out into the right input's memory
+  plug.ProcessBuffers(ins, outs, n);
+  for (int i = 0; i < n; ++i)
+  {
+    ASSERT_EQ(b[static_cast<std::size_t>(i)], 2.0f * a0[static_cast<std::size_t>(i)]);
+    ASSERT_EQ(a[static_cast<std::size_t>(i)], 2.0f * b0[static_cast<std::size_t>(i)]);
+  }
+}
+
+TEST(AudioEntry, DoubleBuffersArePassedAsTheyAre)
+{
+  GainPlug plug;
+  std::vector<double> l(3000, 0.25), r(3000, -0.25), ol(3000), orr(3000);
+  double* ins[2] = {l.data(), r.data()};
+  double* outs[2] = {ol.data(), orr.data()};
+  plug.ProcessBuffers(ins, outs, 3000);
+  EXPECT_EQ(plug.mCalls, 1);
+  EXPECT_EQ(plug.mLastIn0, l.data());
+  EXPECT_EQ(plug.mLastOut0, ol.data());
+  EXPECT_EQ(ol, std::vector<double>(3000, 0.5));
+}
+
+TEST(AudioEntry, UnconnectedChannelsGetTheFrameworksBuffers)
+{
+  GainPlug plug;
+  plug.SetBlockSize(256);
+  const int n = 1000;
+  std::vector<double> l(static_cast<std::size_t>(n), 0.5), ol(static_cast<std::size_t>(n), 9.0);
+  double* ins[2] = {l.data(), nullptr};
+  double* outs[2] = {nullptr, ol.data()};
+  plug.ProcessBuffers(ins, outs, n); // right input silent, left output discarded
+  EXPECT_EQ(ol, std::vector<double>(static_cast<std::size_t>(n), 0.0));
+  EXPECT_LE(plug.mLongest, 256);
+
+  std::vector<float> fl(static_cast<std::size_t>(n), 0.5f);
+  float* fouts[2] = {fl.data(), nullptr};
+  plug.ProcessBuffers(static_cast<float* const*>(nullptr), fouts, n); // no inputs at all
+  EXPECT_EQ(fl, std::vector<float>(static_cast<std::size_t>(n), 0.0f));
+  plug.ProcessBuffers(static_cast<double* const*>(nullptr), static_cast<double* const*>(nullptr), n);
+}
+
+TEST(AudioEntry, EmptyBlockStillReachesTheProcessor)
+{
+  GainPlug plug;
+  float* none[2] = {nullptr, nullptr};
+  plug.ProcessBuffers(none, none, 0);
+  plug.ProcessBuffers(static_cast<double* const*>(nullptr), static_cast<double* const*>(nullptr), -3);
+  EXPECT_EQ(plug.mCalls, 2);
+  EXPECT_EQ(plug.mLongest, 0);
+}
+
+TEST(HostBypass, DelaysByTheLatencyWithoutCallingTheProcessor)
+{
+  for (int latency : {0, 1, 100, 2048})
+  {
+    GainPlug plug;
+    plug.SetLatency(latency);
+    plug.SetBypassed(true);
+    const int n = 3000;
+    auto l = Ramp(n, 0.1f), r = Ramp(n, -0.7f);
+    std::vector<float> ol(static_cast<std::size_t>(n)), orr(static_cast<std::size_t>(n));
+    for (int pos = 0; pos < n; pos += 333)
+    {
+      const int frames = std::min(333, n - pos);
+      float* ins[2] = {l.data() + pos, r.data() + pos};
+      float* outs[2] = {ol.data() + pos, orr.data() + pos};
+      plug.ProcessBuffers(ins, outs, frames);
+    }
+    EXPECT_EQ(plug.mCalls, 0);
+    for (int i = 0; i < n; ++i)
+    {
+      const float wantL = i < latency ? 0.0f : l[static_cast<std::size_t>(i - latency)];
+      const float wantR = i < latency ? 0.0f : r[static_cast<std::size_t>(i - latency)];
+      ASSERT_EQ(ol[static_cast<std::size_t>(i)], wantL) << "latency " << latency << " frame " << i;
+      ASSERT_EQ(orr[static_cast<std::size_t>(i)], wantR) << "latency " << latency << " frame " << i;
+    }
+  }
+}
+
+TEST(HostBypass, CrosswiseDoubleBuffers)
+{
+  GainPlug plug;
+  plug.SetLatency(3);
+  plug.SetBypassed(true);
+  std::vector<double> a = {1, 2, 3, 4, 5, 6}, b = {-1, -2, -3, -4, -5, -6};
+  double* ins[2] = {a.data(), b.data()};
+  double* outs[2] = {b.data(), a.data()};
+  plug.ProcessBuffers(ins, outs, 6);
+  EXPECT_EQ(b, (std::vector<double>{0, 0, 0, 1, 2, 3}));
+  EXPECT_EQ(a, (std::vector<double>{0, 0, 0, -1, -2, -3}));
+}
+
+TEST(HostBypass, LatencyReportsAndNegativeLatency)
+{
+  GainPlug plug;
+  plug.SetLatency(-5);
+  EXPECT_EQ(plug.GetLatency(), 0);
+  plug.SetLatency(64);
+  EXPECT_EQ(plug.GetLatency(), 64);
+  EXPECT_EQ(plug.LastReportedLatency(), 64);
+  EXPECT_EQ(plug.GetTailSize(), 0);
+}

@@ -1,0 +1,438 @@
+// Reset and block processing of the plug-in, through the framework's audio entry. Labelled
+// "realtime": under RealtimeSanitizer every block here runs inside the nonblocking audio entry.
+
+#include "DenormalGuard.h"
+#include "FFTOLAProcessor.h"
+#include "FIRDelayComp2.h"
+#include "PluginTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <stdexcept>
+#include <xmmintrin.h>
+
+using namespace plugintest;
+
+namespace
+{
+
+constexpr unsigned kFTZ = 0x8000;
+constexpr unsigned kDAZ = 0x40;
+
+struct RateCase
+{
+  double rate;
+  int fftSize;
+  float binWidth;
+  double envelopeCoeff;
+};
+
+const RateCase kRates[] = {
+  {22050, 4096, 5.38330078125f, 0.0007},    {44100, 4096, 10.7666015625f, 0.00035},
+  {48000, 4096, 11.71875f, 0.00032156},     {88200, 8192, 10.7666015625f, 0.000175},
+  {96000, 8192, 11.71875f, 0.00016078},     {176400, 16384, 10.7666015625f, 0.0000875},
+  {192000, 16384, 11.71875f, 0.0000804},
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Reset
+
+class ResetAtRate : public ::testing::TestWithParam<RateCase>
+{
+};
+
+TEST_P(ResetAtRate, FftSizeLatencyBinWidthAndCoefficient)
+{
+  const RateCase& c = GetParam();
+  auto plug = MakeInitialised();
+  plug->HostSetupProcessing(c.rate, 512);
+  EXPECT_EQ(plug->GetEngine().GetTransformSize(), c.fftSize);
+  EXPECT_EQ(plug->GetLatency(), c.fftSize / 2);
+  EXPECT_EQ(plug->NLatencyReports(), 1);
+  EXPECT_EQ(plug->LastReportedLatency(), c.fftSize / 2);
+  EXPECT_EQ(plug->GetDryDelay().GetLength(), c.fftSize / 2);
+  EXPECT_EQ(plug->GetBinWidthHz(), c.binWidth);
+  EXPECT_EQ(plug->GetEnvelopeCoeff(), (44100.0f / static_cast<float>(c.rate)) * 0.00035f);
+  EXPECT_NEAR(plug->GetEnvelopeCoeff(), c.envelopeCoeff, 2e-4 * c.envelopeCoeff); // the figures are rounded
+
+  // Again at the same rate: nothing is reported, everything is cleared again.
+  RunAudio(*plug, Stereo(3000));
+  plug->HostSetupProcessing(c.rate, 512);
+  EXPECT_EQ(plug->NLatencyReports(), 1);
+  EXPECT_EQ(plug->GetCorrMeter(), 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ResetAtRate, ::testing::ValuesIn(kRates),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param.rate)); });
+
+TEST(Reset, RateChangeReportsTheNewLatency)
+{
+  auto plug = MakeReady(48000);
+  plug->HostSetupProcessing(96000, 512);
+  EXPECT_EQ(plug->NLatencyReports(), 2);
+  EXPECT_EQ(plug->LastReportedLatency(), 4096);
+  EXPECT_EQ(plug->GetDryDelay().GetLength(), 4096);
+}
+
+TEST(Reset, JustAbove48kHzIs48kHzInSinglePrecision)
+{
+  auto plug = MakeReady(48000.001);
+  EXPECT_EQ(plug->GetEngine().GetTransformSize(), 4096);
+  EXPECT_EQ(plug->GetLatency(), 2048);
+}
+
+TEST(Reset, ClearsMetersAndEnvelopesButNotParameters)
+{
+  auto plug = MakeReady(44100);
+  SetValue(*plug, kParamMasterWidth, 180);
+  SetValue(*plug, kParamOutputTrim, -3);
+  Stereo in(20000);
+  in.left = Noise(in.size(), 1);
+  in.right = Noise(in.size(), 2);
+  RunAudio(*plug, in);
+  ASSERT_NE(plug->GetCorrMeter(), 0.5f);
+  std::vector<float> curve(301);
+  for (int i = 0; i < 301; ++i)
+    curve[static_cast<std::size_t>(i)] = plug->GetWidthCurvePoint(i);
+  const float trim = plug->GetTrimGain();
+
+  plug->HostSetupProcessing(44100, 512);
+  EXPECT_EQ(plug->GetCorrMeter(), 0.5f);
+  EXPECT_EQ(plug->GetSumEnvelope(), 0.0f);
+  EXPECT_EQ(plug->GetDiffEnvelope(), 0.0f);
+  for (int i = 0; i < Quorvane::kNumMeterEntries; ++i)
+    ASSERT_EQ(plug->GetWidthMeterEntry(i), 0.0f) << i;
+  for (int i = 0; i < 301; ++i)
+    ASSERT_EQ(plug->GetWidthCurvePoint(i), curve[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(plug->GetTrimGain(), trim);
+  EXPECT_EQ(plug->GetParam(kParamMasterWidth)->Value(), 180.0);
+  EXPECT_TRUE(plug->GetCorrMeterReady()); // the reset leaves the flags alone
+}
+
+TEST(Reset, ActivationResetsAndDeactivationDoesNothing)
+{
+  auto plug = MakeInitialised();
+  plug->SetSampleRate(96000);
+  plug->HostSetActive(false);
+  EXPECT_EQ(plug->NLatencyReports(), 0);
+  plug->HostSetActive(true);
+  EXPECT_EQ(plug->GetLatency(), 4096);
+  EXPECT_EQ(plug->NLatencyReports(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block processing
+
+struct BypassCase
+{
+  bool monoMix;  // with "Mono Mix" on as well the output is still the dry stereo
+  double trimDb; // and the trim does not apply
+};
+
+class BypassAtRate : public ::testing::TestWithParam<std::tuple<RateCase, BypassCase>>
+{
+};
+
+TEST_P(BypassAtRate, OutputIsTheInputExactlyHalfTheFftSizeLate)
+{
+  const auto& [rate, c] = GetParam();
+  auto plug = MakeReady(rate.rate);
+  SetValue(*plug, kParamBypass, 1);
+  SetValue(*plug, kParamMonoMix, c.monoMix ? 1 : 0);
+  SetValue(*plug, kParamOutputTrim, c.trimDb);
+  SetValue(*plug, kParamMasterWidth, 300);
+  const int latency = rate.fftSize / 2;
+  Stereo in(static_cast<std::size_t>(latency + 2500));
+  in.left = Noise(in.size(), 11);
+  in.right = Noise(in.size(), 12);
+  const Stereo out = RunAudio(*plug, in, 441);
+  for (std::size_t i = 0; i < in.size(); ++i)
+  {
+    const double wantL = i < static_cast<std::size_t>(latency) ? 0.0 : in.left[i - static_cast<std::size_t>(latency)];
+    const double wantR = i < static_cast<std::size_t>(latency) ? 0.0 : in.right[i - static_cast<std::size_t>(latency)];
+    ASSERT_EQ(out.left[i], wantL) << "frame " << i;
+    ASSERT_EQ(out.right[i], wantR) << "frame " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, BypassAtRate,
+                         ::testing::Combine(::testing::ValuesIn(kRates),
+                                            ::testing::Values(BypassCase{false, 0.0}, BypassCase{true, 6.0})),
+                         [](const auto& info) {
+                           return std::to_string(static_cast<int>(std::get<0>(info.param).rate)) +
+                                  (std::get<1>(info.param).monoMix ? "_monomix" : "_stereo");
+                         });
+
+TEST(Block, MonoMixGivesIdenticalChannelsAndAMeterRisingToOne)
+{
+  auto plug = MakeReady(44100);
+  SetValue(*plug, kParamMonoMix, 1);
+  Stereo in(44100 * 2);
+  in.left = Noise(in.size(), 21);
+  in.right = Noise(in.size(), 22);
+  const Stereo out = RunAudio(*plug, in);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    ASSERT_EQ(out.left[i], out.right[i]) << i;
+  EXPECT_EQ(plug->GetDiffEnvelope(), 1e-7f);
+  EXPECT_GT(plug->GetCorrMeter(), 0.999f);
+  EXPECT_TRUE(plug->GetCorrMeterReady());
+}
+
+TEST(Block, OppositePolarityDrivesTheMeterToZero)
+{
+  auto plug = MakeReady(48000);
+  SetValue(*plug, kParamBypass, 1);
+  Stereo in(48000 * 2);
+  in.left = Noise(in.size(), 31);
+  for (std::size_t i = 0; i < in.size(); ++i)
+    in.right[i] = -in.left[i];
+  RunAudio(*plug, in);
+  EXPECT_EQ(plug->GetSumEnvelope(), 1e-7f);
+  EXPECT_LT(plug->GetCorrMeter(), 0.001f);
+}
+
+TEST(Block, SilenceGivesHalf)
+{
+  auto plug = MakeReady(44100);
+  RunAudio(*plug, Stereo(10000));
+  EXPECT_EQ(plug->GetSumEnvelope(), 1e-7f);
+  EXPECT_EQ(plug->GetDiffEnvelope(), 1e-7f);
+  EXPECT_EQ(plug->GetCorrelation(), 0.0f);
+  EXPECT_EQ(plug->GetCorrMeter(), 0.5f);
+}
+
+TEST(Block, EmptyBlockRightAfterResetGivesHalfAndSetsTheFlag)
+{
+  auto plug = MakeReady(44100);
+  ASSERT_FALSE(plug->GetCorrMeterReady());
+  double l = 0.25, r = -0.25;
+  double* io[2] = {&l, &r};
+  plug->ProcessBuffers(io, io, 0);
+  EXPECT_EQ(plug->GetCorrMeter(), 0.5f);
+  EXPECT_TRUE(plug->GetCorrMeterReady());
+  EXPECT_EQ(l, 0.25);
+  EXPECT_EQ(r, -0.25);
+}
+
+TEST(Block, EmptyBlockKeepsMeterEnvelopesAndOutput)
+{
+  auto plug = MakeReady(44100);
+  Stereo in(6000);
+  in.left = Noise(in.size(), 41);
+  in.right = Noise(in.size(), 42);
+  RunAudio(*plug, in);
+  const float meter = plug->GetCorrMeter();
+  const float sum = plug->GetSumEnvelope();
+  const float diff = plug->GetDiffEnvelope();
+  float taken = 0.0f;
+  ASSERT_TRUE(plug->TakeCorrMeter(taken));
+  EXPECT_EQ(taken, meter);
+  ASSERT_FALSE(plug->GetCorrMeterReady());
+
+  std::vector<double> outL(8, 7.0), outR(8, 7.0);
+  double* ins[2] = {in.left.data(), in.right.data()};
+  double* outs[2] = {outL.data(), outR.data()};
+  plug->ProcessBuffers(ins, outs, 0);
+  plug->ProcessBuffers(ins, outs, -5);
+  EXPECT_EQ(plug->GetCorrMeter(), meter);
+  EXPECT_EQ(plug->GetSumEnvelope(), sum);
+  EXPECT_EQ(plug->GetDiffEnvelope(), diff);
+  EXPECT_TRUE(plug->GetCorrMeterReady());
+  EXPECT_EQ(outL, std::vector<double>(8, 7.0));
+  EXPECT_EQ(outR, std::vector<double>(8, 7.0));
+}
+
+// In place and crosswise (left output in the right input's memory) give the separate-array result.
+TEST(Block, SharedInputAndOutputMemory)
+{
+  const std::size_t n = 9000;
+  Stereo in(n);
+  in.left = Noise(n, 51);
+  in.right = Noise(n, 52);
+  auto reference = MakeReady(44100);
+  SetValue(*reference, kParamMasterWidth, 170);
+  const Stereo expected = RunAudio(*reference, in);
+
+  for (bool crosswise : {false, true})
+  {
+    auto plug = MakeReady(44100);
+    SetValue(*plug, kParamMasterWidth, 170);
+    std::vector<double> a = in.left, b = in.right;
+    for (std::size_t pos = 0; pos < n; pos += 512)
+    {
+      const int frames = static_cast<int>(std::min<std::size_t>(512, n - pos));
+      double* inputs[2] = {a.data() + pos, b.data() + pos};
+      double* outputs[2] = {a.data() + pos, b.data() + pos};
+      if (crosswise)
+        std::swap(outputs[0], outputs[1]);
+      plug->ProcessBuffers(inputs, outputs, frames);
+    }
+    const std::vector<double>& outL = crosswise ? b : a;
+    const std::vector<double>& outR = crosswise ? a : b;
+    EXPECT_EQ(outL, expected.left) << (crosswise ? "crosswise" : "in place");
+    EXPECT_EQ(outR, expected.right) << (crosswise ? "crosswise" : "in place");
+  }
+}
+
+TEST(Block, FloatingPointModesAreOffAfterEveryBlock)
+{
+  auto plug = MakeReady(44100);
+  Stereo in(256);
+  in.left = Noise(in.size(), 61);
+  in.right = Noise(in.size(), 62);
+  const unsigned saved = _mm_getcsr();
+  for (unsigned before : {0u, kFTZ, kDAZ, kFTZ | kDAZ})
+  {
+    _mm_setcsr((saved & ~(kFTZ | kDAZ)) | before);
+    RunAudio(*plug, in, 100);
+    EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), 0u) << "modes before: " << before;
+    EXPECT_EQ(_mm_getcsr() & ~(kFTZ | kDAZ), saved & ~(kFTZ | kDAZ)); // other bits untouched
+  }
+  _mm_setcsr(saved);
+}
+
+TEST(Block, FloatingPointModesAreOffAfterAnException)
+{
+  const unsigned saved = _mm_getcsr();
+  try
+  {
+    const ScopedFlushDenormals guard;
+    EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), kFTZ | kDAZ);
+    throw std::runtime_error("from a called function");
+  }
+  catch (const std::runtime_error&)
+  {
+  }
+  EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), 0u);
+  _mm_setcsr(saved);
+}
+
+TEST(Block, SubnormalInputEntersAsZero)
+{
+  auto plug = MakeReady(44100);
+  SetValue(*plug, kParamBypass, 1);
+  const double tiny = 1e-39; // a subnormal in 32 bits
+  Stereo in(2048 + 4);
+  std::fill(in.left.begin(), in.left.end(), tiny);
+  std::fill(in.right.begin(), in.right.end(), -0.25);
+  const Stereo out = RunAudio(*plug, in);
+  EXPECT_EQ(out.left[2048], 0.0);
+  EXPECT_EQ(out.right[2048], -0.25);
+
+  // The same through the 32-bit entry.
+  auto plug32 = MakeReady(44100);
+  SetValue(*plug32, kParamBypass, 1);
+  std::vector<float> l(2048 + 4, 1e-39f), r(2048 + 4, 0.5f), ol(l.size()), orr(l.size());
+  float* ins[2] = {l.data(), r.data()};
+  float* outs[2] = {ol.data(), orr.data()};
+  plug32->ProcessBuffers(ins, outs, static_cast<int>(l.size()));
+  EXPECT_EQ(ol[2048], 0.0f);
+  EXPECT_EQ(orr[2048], 0.5f);
+}
+
+// The envelopes follow a level step with a time constant of about 64.8 ms at every rate.
+TEST(Block, EnvelopeTimeConstant)
+{
+  for (double rate : {44100.0, 48000.0, 96000.0})
+  {
+    auto plug = MakeReady(rate);
+    SetValue(*plug, kParamBypass, 1);
+    const int latency = plug->GetLatency();
+    const int total = latency + static_cast<int>(0.2 * rate);
+    int frame = 0;
+    int reached = -1;
+    double one = 1.0, outL = 0, outR = 0;
+    double* ins[2] = {&one, &one};
+    double* outs[2] = {&outL, &outR};
+    // Output level 2 (|L + R|) from frame `latency` on; the sum envelope reaches 1 - 1/e of it
+    // one time constant later.
+    for (; frame < total; ++frame)
+    {
+      plug->ProcessBuffers(ins, outs, 1);
+      if (plug->GetSumEnvelope() >= 2.0f * (1.0f - std::exp(-1.0f)))
+      {
+        reached = frame - latency + 1;
+        break;
+      }
+    }
+    ASSERT_GT(reached, 0) << rate;
+    EXPECT_NEAR(reached / rate * 1000.0, 64.8, 0.1) << rate << " Hz";
+  }
+}
+
+class NonFiniteSample : public ::testing::TestWithParam<double>
+{
+};
+
+// A NaN or infinite sample passes through like any other, but the envelopes and the meter come
+// back once it has left the engine.
+TEST_P(NonFiniteSample, EnvelopesAndMeterRecover)
+{
+  auto plug = MakeReady(44100);
+  SetValue(*plug, kParamMonoMix, 1);
+  Stereo in(44100 * 2);
+  in.left = Noise(in.size(), 71);
+  in.right = Noise(in.size(), 72);
+  in.left[1000] = GetParam();
+  const Stereo out = RunAudio(*plug, in);
+  EXPECT_TRUE(std::isfinite(plug->GetSumEnvelope()));
+  EXPECT_TRUE(std::isfinite(plug->GetDiffEnvelope()));
+  EXPECT_TRUE(std::isfinite(plug->GetCorrMeter()));
+  EXPECT_GT(plug->GetCorrMeter(), 0.999f); // mono output
+  for (std::size_t i = out.size() - 4096; i < out.size(); ++i)
+    ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, NonFiniteSample,
+                         ::testing::Values(std::numeric_limits<double>::quiet_NaN(),
+                                           std::numeric_limits<double>::infinity(),
+                                           -std::numeric_limits<double>::infinity(), 1e300),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(Block, BlockBeforeAnyResetIsSilence)
+{
+  auto plug = MakeInitialised();
+  Stereo in(1000);
+  in.left = Noise(in.size(), 81);
+  in.right = Noise(in.size(), 82);
+  const Stereo out = RunAudio(*plug, in);
+  EXPECT_EQ(out.left, std::vector<double>(in.size(), 0.0));
+  EXPECT_EQ(out.right, std::vector<double>(in.size(), 0.0));
+}
+
+TEST(Block, HostBypassStandsStillAndDelaysByTheLatency)
+{
+  auto plug = MakeReady(44100);
+  Stereo in(6000);
+  in.left = Noise(in.size(), 91);
+  in.right = Noise(in.size(), 92);
+  RunAudio(*plug, in);
+  float meter = 0;
+  plug->TakeCorrMeter(meter);
+  const float sum = plug->GetSumEnvelope();
+  plug->SetBypassed(true);
+  const Stereo out = RunAudio(*plug, in);
+  EXPECT_FALSE(plug->GetCorrMeterReady());
+  EXPECT_EQ(plug->GetSumEnvelope(), sum);
+  EXPECT_EQ(plug->GetCorrMeter(), meter);
+  for (std::size_t i = 2048; i < in.size(); ++i)
+    ASSERT_EQ(out.left[i], in.left[i - 2048]);
+}
+
+TEST(Block, WidthMeterHandOff)
+{
+  auto plug = MakeReady(44100);
+  Stereo in(8192);
+  in.left = Noise(in.size(), 101);
+  in.right = Noise(in.size(), 102);
+  RunAudio(*plug, in);
+  std::vector<float> meter(Quorvane::kNumMeterEntries, -1.0f);
+  ASSERT_TRUE(plug->TakeWidthMeter(meter.data()));
+  EXPECT_FALSE(plug->GetWidthMeterReady());
+  EXPECT_FALSE(plug->TakeWidthMeter(meter.data()));
+  for (int m = 1; m < Quorvane::kNumMeterEntries; ++m)
+    ASSERT_TRUE(meter[static_cast<std::size_t>(m)] >= 0.0f && meter[static_cast<std::size_t>(m)] <= 0.5f) << m;
+}
