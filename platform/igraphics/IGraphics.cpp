@@ -60,7 +60,9 @@ IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int f
 }
 
 IGraphics::~IGraphics() {
-  if (mEditorDelegate) mEditorDelegate->mSetControlValuesFunc = nullptr;
+  // The delegate's hook points at this context only while the delegate has no other one open.
+  if (mEditorDelegate && (mEditorDelegate->GetUI() == nullptr || mEditorDelegate->GetUI() == this))
+    mEditorDelegate->mSetControlValuesFunc = nullptr;
   mCairo.reset();
   mControls.clear();
   mCornerResizer.reset();
