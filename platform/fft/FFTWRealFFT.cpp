@@ -14,6 +14,16 @@ struct FFTWRealFFT::Plans
 {
   fftwf_plan forward = nullptr;
   fftwf_plan inverse = nullptr;
+  Plans() = default;
+  Plans(const Plans&) = delete;
+  Plans& operator=(const Plans&) = delete;
+  ~Plans()
+  {
+    if (forward)
+      fftwf_destroy_plan(forward);
+    if (inverse)
+      fftwf_destroy_plan(inverse);
+  }
 };
 
 struct FFTWRealFFT::Buffers
@@ -45,7 +55,8 @@ std::mutex& PlannerMutex()
   return m;
 }
 
-// Size -> plans. Entries stay for the life of the process (instances point into them).
+// Size -> plans. Entries stay for the life of the process (instances point into them) and are
+// destroyed with it.
 std::map<std::size_t, std::unique_ptr<FFTWRealFFT::Plans>>& Cache()
 {
   static std::map<std::size_t, std::unique_ptr<FFTWRealFFT::Plans>> cache;
@@ -96,13 +107,7 @@ void FFTWRealFFT::init(std::size_t n)
       made->forward = fftwf_plan_dft_r2c_1d(size, scratch.time, scratch.freq, gPlannerFlags);
       made->inverse = fftwf_plan_dft_c2r_1d(size, scratch.freq, scratch.time, gPlannerFlags);
       if (!made->forward || !made->inverse)
-      {
-        if (made->forward)
-          fftwf_destroy_plan(made->forward);
-        if (made->inverse)
-          fftwf_destroy_plan(made->inverse);
         throw std::bad_alloc();
-      }
       plans = made.get();
       cache.emplace(n, std::move(made));
     }
@@ -163,11 +168,6 @@ void FFTWRealFFT::SetPlanningEffort(Effort effort)
 void FFTWRealFFT::ForgetPlans()
 {
   std::lock_guard<std::mutex> lock(PlannerMutex());
-  for (auto& entry : Cache())
-  {
-    fftwf_destroy_plan(entry.second->forward);
-    fftwf_destroy_plan(entry.second->inverse);
-  }
   Cache().clear();
   fftwf_forget_wisdom();
 }

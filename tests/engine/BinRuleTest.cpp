@@ -4,6 +4,7 @@
 #include <complex>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "FFTOLAProcessor.h"
@@ -165,7 +166,11 @@ TEST_P(BinRuleMatchesLiteral, WithinOneMillionthRelative)
 
 INSTANTIATE_TEST_SUITE_P(Rates, BinRuleMatchesLiteral,
                          ::testing::Values(Case{4096, 44100.0f}, Case{4096, 32000.0f}, Case{4096, 48000.0f},
-                                           Case{8192, 96000.0f}, Case{16384, 192000.0f}));
+                                           Case{8192, 96000.0f}, Case{16384, 192000.0f}),
+                         [](const auto& info) {
+                           return "N" + std::to_string(info.param.fftSize) + "_at_" +
+                                  std::to_string(static_cast<int>(info.param.sampleRate));
+                         });
 
 // The table of curve points equals the literal computation for every bin.
 TEST_P(BinRuleMatchesLiteral, CurvePointTableEqualsLiteral)

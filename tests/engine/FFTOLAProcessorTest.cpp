@@ -5,12 +5,31 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "EngineTestSignals.h"
 #include "FFTOLAProcessor.h"
 
 using namespace enginetest;
+
+namespace
+{
+// Test names from numbers: "44100" for 44100.0, "0p5" for 0.5, "m3" for -3.
+std::string Name(double v)
+{
+  std::string s = std::isfinite(v) ? std::to_string(v) : (std::isnan(v) ? "nan" : v > 0 ? "inf" : "minf");
+  if (s.find('.') != std::string::npos)
+  {
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.')
+      s.pop_back();
+  }
+  for (auto& ch : s)
+    ch = ch == '.' ? 'p' : ch == '-' ? 'm' : ch;
+  return s;
+}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Set-up results
@@ -43,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Sizes the system never asks for are taken to the next power of two in 16..65536.
                     SetUpCase{1000, 44100.0f, 1024, 44100.0f / 1024.0f}, SetUpCase{0, 44100.0f, 16, 44100.0f / 16.0f},
                     SetUpCase{-4096, 44100.0f, 16, 44100.0f / 16.0f},
-                    SetUpCase{1 << 24, 44100.0f, 65536, 44100.0f / 65536.0f}));
+                    SetUpCase{1 << 24, 44100.0f, 65536, 44100.0f / 65536.0f}),
+  [](const auto& info) { return "N" + Name(info.param.fftSize) + "_at_" + Name(info.param.sampleRate); });
 
 TEST(Engine, NewEngineIsSetUpFor4096At44100)
 {
@@ -191,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(Widths, BinRuleGain,
                                            GainCase{1.0f, true, 1.0, 1.0},          // unchanged
                                            GainCase{2.0f, true, 1.72952, 0.89125},  // +4.76 dB, -1 dB
                                            GainCase{3.0f, true, 2.3829, 0.7943},    // +7.54 dB, -2 dB
-                                           GainCase{3.0f, false, 0.0, 0.7943}));    // mono: mid still lowered
+                                           GainCase{3.0f, false, 0.0, 0.7943}),     // mono: mid still lowered
+                         [](const auto& info) {
+                           return "width_" + Name(info.param.width) + (info.param.withSide ? "" : "_mono");
+                         });
 
 // A bin with side and no mid. Mono Safe off: the side passes and the mid leaves at 1e-5 of it
 // (-100 dB) in the side's phase; the meter tends to 0.999995. Mono Safe on: both leave at about
@@ -237,7 +260,8 @@ TEST_P(SideOnlyBin, MidFloorAndMonoSafe)
 
 INSTANTIATE_TEST_SUITE_P(MonoSafe, SideOnlyBin,
                          ::testing::Values(SideOnlyCase{false, 1.0, 1e-5, 0.999995f},
-                                           SideOnlyCase{true, 4.6452e-4, 4.6398e-4, 0.5f}));
+                                           SideOnlyCase{true, 4.6452e-4, 4.6398e-4, 0.5f}),
+                         [](const auto& info) { return std::string(info.param.monoSafe ? "MonoSafe" : "Off"); });
 
 // Mono input: each frame moves every meter entry a tenth of the way to 0, starting from 0.5.
 // Entry 0 and entries past bin 1859 (or past N/2 for a small transform) are never written.
@@ -311,7 +335,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CurvePointCase{4096, 32000.0f, 3, 6}, CurvePointCase{4096, 32000.0f, 1859, 286},
                     CurvePointCase{4096, 32000.0f, 1860, 300}, CurvePointCase{4096, 32000.0f, 2048, 300},
                     CurvePointCase{4096, 48000.0f, 1859, 300}, CurvePointCase{8192, 96000.0f, 1859, 300},
-                    CurvePointCase{8192, 96000.0f, 1860, 300}, CurvePointCase{8192, 96000.0f, 4096, 300}));
+                    CurvePointCase{8192, 96000.0f, 1860, 300}, CurvePointCase{8192, 96000.0f, 4096, 300}),
+  [](const auto& info) {
+    return "N" + Name(info.param.fftSize) + "_at_" + Name(info.param.sampleRate) + "_bin" + Name(info.param.bin);
+  });
 
 TEST(CurvePointForBin, NonFiniteLogarithmsStayOnTheCurve)
 {
@@ -415,7 +442,10 @@ INSTANTIATE_TEST_SUITE_P(Values, NonFiniteInput,
                          ::testing::Values(BadSampleCase{std::numeric_limits<float>::quiet_NaN(), false},
                                            BadSampleCase{std::numeric_limits<float>::quiet_NaN(), true},
                                            BadSampleCase{std::numeric_limits<float>::infinity(), true},
-                                           BadSampleCase{-std::numeric_limits<float>::infinity(), false}));
+                                           BadSampleCase{-std::numeric_limits<float>::infinity(), false}),
+                         [](const auto& info) {
+                           return Name(info.param.value) + (info.param.inSide ? "_in_side" : "_in_mid");
+                         });
 
 // Every size the engine accepts runs frames on time; in the RealtimeSanitizer build this also
 // shows that FFTW's plans for every size execute without allocating.
