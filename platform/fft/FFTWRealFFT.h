@@ -22,8 +22,12 @@
 class FFTWRealFFT
 {
 public:
-  // Planner effort used for the shared plans. Estimate was chosen by measurement (see
-  // bench/engine_bench.cpp): measured plans cost about half a second per size and gained little.
+  // Planner effort for the shared plans. Estimate, chosen by measurement (bench/engine_bench.cpp,
+  // this machine): planning a size costs about 2 ms with FFTW_ESTIMATE against 0.4 s (N = 4096) to
+  // 0.7 s (N = 16384) with FFTW_MEASURE, and a size already planned costs about 1 us. Measured
+  // plans make the transforms about a fifth faster (the engine about a tenth), not worth a stall
+  // of half a second on the first reset (or plug-in scan) of every process; estimated plans are
+  // also the same on every run, so the RealtimeSanitizer tests check the very plans in use.
   enum class Effort { Estimate, Measure };
 
   FFTWRealFFT();
