@@ -5,12 +5,29 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace iplug
 {
+
+namespace
+{
+// Subnormal samples become zero of the same sign. The plug-in's own processing never makes
+// them, but the host bypass copies the input as it is, and hosts expect none in the output.
+template <typename Sample>
+void FlushSubnormals(Sample* samples, int nFrames) QV_NONBLOCKING
+{
+  if (!samples)
+    return;
+  constexpr Sample smallest = std::numeric_limits<Sample>::min();
+  for (int i = 0; i < nFrames; ++i)
+    if (std::fabs(samples[i]) < smallest)
+      samples[i] = std::copysign(Sample(0), samples[i]);
+}
+} // namespace
 
 IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config)
 : IPlugProcessor(config)
@@ -67,6 +84,8 @@ void IPlugVST3ProcessorBase::ProcessAudio(ProcessData& data)
         outPtrs[c] = out->channelBuffers64[c];
     }
     ProcessBuffers(inPtrs, outPtrs, nFrames);
+    for (double* channel : outPtrs)
+      FlushSubnormals(channel, nFrames);
   }
   else
   {
@@ -80,6 +99,8 @@ void IPlugVST3ProcessorBase::ProcessAudio(ProcessData& data)
         outPtrs[c] = out->channelBuffers32[c];
     }
     ProcessBuffers(inPtrs, outPtrs, nFrames);
+    for (float* channel : outPtrs)
+      FlushSubnormals(channel, nFrames);
   }
   if (out)
     out->silenceFlags = 0;

@@ -1,5 +1,8 @@
 #include "SingleComponentEffect.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Steinberg {
 namespace Vst {
 
@@ -125,6 +128,71 @@ tresult PLUGIN_API SingleComponentEffect::setupProcessing(ProcessSetup& setup)
 tresult PLUGIN_API SingleComponentEffect::setProcessing(TBool /*state*/)
 {
   return kResultOk;
+}
+
+namespace {
+bool ValidProgram(EditControllerEx1& controller, ProgramListID listId, int32 programIndex)
+{
+  const ProgramList* list = controller.getProgramList(listId);
+  return list && programIndex >= 0 && programIndex < list->getCount();
+}
+} // namespace
+
+tresult PLUGIN_API SingleComponentEffect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
+{
+  if (paramIndex < 0 || paramIndex >= parameters.getParameterCount())
+    return kInvalidArgument;
+  return EditControllerEx1::getParameterInfo(paramIndex, info);
+}
+
+tresult PLUGIN_API SingleComponentEffect::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string)
+{
+  if (!string || !std::isfinite(valueNormalized) || !getParameterObject(tag))
+    return kInvalidArgument;
+  return EditControllerEx1::getParamStringByValue(tag, std::clamp(valueNormalized, 0.0, 1.0), string);
+}
+
+tresult PLUGIN_API SingleComponentEffect::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized)
+{
+  if (!string || !getParameterObject(tag))
+    return kInvalidArgument;
+  return EditControllerEx1::getParamValueByString(tag, string, valueNormalized);
+}
+
+ParamValue PLUGIN_API SingleComponentEffect::normalizedParamToPlain(ParamID tag, ParamValue valueNormalized)
+{
+  if (!std::isfinite(valueNormalized))
+    valueNormalized = 0.0;
+  return EditControllerEx1::normalizedParamToPlain(tag, std::clamp(valueNormalized, 0.0, 1.0));
+}
+
+ParamValue PLUGIN_API SingleComponentEffect::plainParamToNormalized(ParamID tag, ParamValue plainValue)
+{
+  const ParamValue n = EditControllerEx1::plainParamToNormalized(tag, plainValue);
+  return std::isfinite(n) ? std::clamp(n, 0.0, 1.0) : 0.0;
+}
+
+tresult PLUGIN_API SingleComponentEffect::getUnitInfo(int32 unitIndex, UnitInfo& info)
+{
+  if (unitIndex < 0 || unitIndex >= getUnitCount())
+    return kInvalidArgument;
+  return EditControllerEx1::getUnitInfo(unitIndex, info);
+}
+
+tresult PLUGIN_API SingleComponentEffect::getProgramInfo(ProgramListID listId, int32 programIndex,
+                                                         CString attributeId, String128 attributeValue)
+{
+  if (!attributeId || !attributeValue || !ValidProgram(*this, listId, programIndex))
+    return kInvalidArgument;
+  return EditControllerEx1::getProgramInfo(listId, programIndex, attributeId, attributeValue);
+}
+
+tresult PLUGIN_API SingleComponentEffect::getProgramPitchName(ProgramListID listId, int32 programIndex,
+                                                              int16 midiPitch, String128 name)
+{
+  if (!name || !ValidProgram(*this, listId, programIndex))
+    return kInvalidArgument;
+  return EditControllerEx1::getProgramPitchName(listId, programIndex, midiPitch, name);
 }
 
 AudioBus* SingleComponentEffect::addAudioInput(const TChar* name, SpeakerArrangement arr, BusType type, int32 flags)

@@ -81,6 +81,20 @@ public:
   tresult PLUGIN_API setProcessing(TBool state) override;
   uint32 PLUGIN_API getTailSamples() override { return kNoTail; }
 
+  // --- IEditController / IUnitInfo (main thread) ---
+  // The SDK's controller indexes its lists unchecked (or throws); a host's bad index or value
+  // must get an error code instead, so every index and value is checked here first.
+  tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) override;
+  tresult PLUGIN_API getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) override;
+  tresult PLUGIN_API getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) override;
+  ParamValue PLUGIN_API normalizedParamToPlain(ParamID tag, ParamValue valueNormalized) override;
+  ParamValue PLUGIN_API plainParamToNormalized(ParamID tag, ParamValue plainValue) override;
+  tresult PLUGIN_API getUnitInfo(int32 unitIndex, UnitInfo& info) override;
+  tresult PLUGIN_API getProgramInfo(ProgramListID listId, int32 programIndex, CString attributeId,
+                                    String128 attributeValue) override;
+  tresult PLUGIN_API getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch,
+                                         String128 name) override;
+
   OBJ_METHODS(SingleComponentEffect, EditControllerEx1)
   DEFINE_INTERFACES
     DEF_INTERFACE(IComponent)

@@ -1,0 +1,411 @@
+// The audio side through IAudioProcessor: latency and its restart request, bus arrangement
+// negotiation, sample sizes, set-up sequences in every order, the host bypass, and processing
+// with no buffers, 0 frames, random block sizes beyond the announced maximum and random
+// parameter changes, with clean output.
+
+#include "Vst3TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+
+using namespace qvtest;
+
+namespace
+{
+
+class ProcessTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(mModule.Enter());
+    mFactory = mModule.Factory();
+    mInstance = std::make_unique<Instance>(mFactory);
+  }
+  void TearDown() override
+  {
+    mInstance.reset();
+    mFactory->release();
+    mModule.Exit();
+  }
+
+  IAudioProcessor* Proc() { return mInstance->Processor(); }
+  IComponent* Comp() { return mInstance->Component(); }
+
+  Module mModule;
+  IPluginFactory* mFactory = nullptr;
+  std::unique_ptr<Instance> mInstance;
+};
+
+template <typename Sample>
+bool Clean(Sample x)
+{
+  return std::isfinite(x) && std::fpclassify(x) != FP_SUBNORMAL;
+}
+
+template <typename Sample>
+::testing::AssertionResult OutputClean(Block<Sample>& block, int nFrames)
+{
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < nFrames; ++i)
+      if (!Clean(block.Out(c)[i]))
+        return ::testing::AssertionFailure() << "channel " << c << " frame " << i << ": " << block.Out(c)[i];
+  if (!block.GuardsIntact(nFrames))
+    return ::testing::AssertionFailure() << "a buffer was written outside its frames";
+  return ::testing::AssertionSuccess();
+}
+
+struct LatencyCase
+{
+  double sampleRate;
+  uint32 latency;
+};
+
+TEST_F(ProcessTest, LatencyBySampleRateAndTheRestartRequest)
+{
+  ComponentHandler handler;
+  ASSERT_EQ(mInstance->Controller()->setComponentHandler(&handler), kResultTrue);
+  EXPECT_EQ(Proc()->getLatencySamples(), 0u);
+  EXPECT_EQ(Proc()->getTailSamples(), 0u);
+
+  // Each step: the rate, the latency, and how many restart requests the host has had so far.
+  const struct
+  {
+    double rate;
+    uint32 latency;
+    int restarts;
+  } steps[] = {
+    {44100.0, 2048, 1}, {44100.0, 2048, 1}, {48000.0, 2048, 1}, {96000.0, 4096, 2},
+    {192000.0, 8192, 3}, {176400.0, 8192, 3}, {22050.0, 2048, 4},
+  };
+  for (const auto& step : steps)
+  {
+    SCOPED_TRACE(step.rate);
+    ASSERT_EQ(mInstance->Start(step.rate, 512), kResultOk);
+    EXPECT_EQ(Proc()->getLatencySamples(), step.latency);
+    EXPECT_EQ(handler.mLatencyRestarts.load(), step.restarts);
+    mInstance->Stop();
+  }
+  EXPECT_EQ(handler.mOtherRestarts.load(), 0);
+
+  // Without a component handler nothing is asked of the host, and nothing breaks.
+  ASSERT_EQ(mInstance->Controller()->setComponentHandler(nullptr), kResultTrue);
+  ASSERT_EQ(mInstance->Start(96000.0, 512), kResultOk);
+  EXPECT_EQ(Proc()->getLatencySamples(), 4096u);
+  EXPECT_EQ(handler.mLatencyRestarts.load(), 4);
+  EXPECT_EQ(handler.mRefs.load(), 1u) << "the handler was released";
+}
+
+TEST_F(ProcessTest, LatencyAtStandardRates)
+{
+  const LatencyCase cases[] = {{44100.0, 2048}, {96000.0, 4096}, {192000.0, 8192}};
+  for (const LatencyCase& c : cases)
+  {
+    Instance instance(mFactory);
+    ASSERT_EQ(instance.Start(c.sampleRate, 1024), kResultOk);
+    EXPECT_EQ(instance.Processor()->getLatencySamples(), c.latency) << c.sampleRate;
+  }
+}
+
+TEST_F(ProcessTest, StereoBusesOnlyOtherArrangementsRefused)
+{
+  ASSERT_EQ(Comp()->getBusCount(kAudio, kInput), 1);
+  ASSERT_EQ(Comp()->getBusCount(kAudio, kOutput), 1);
+  for (BusDirection dir : {kInput, kOutput})
+  {
+    BusInfo info{};
+    ASSERT_EQ(Comp()->getBusInfo(kAudio, dir, 0, info), kResultTrue);
+    EXPECT_EQ(info.channelCount, 2);
+    EXPECT_EQ(info.busType, kMain);
+    EXPECT_EQ(info.mediaType, kAudio);
+    EXPECT_EQ(info.direction, dir);
+    EXPECT_TRUE(info.flags & BusInfo::kDefaultActive);
+    EXPECT_NE(Comp()->getBusInfo(kAudio, dir, 1, info), kResultTrue);
+    EXPECT_NE(Comp()->getBusInfo(kEvent, dir, 0, info), kResultTrue);
+    EXPECT_EQ(Comp()->activateBus(kAudio, dir, 0, true), kResultTrue);
+    EXPECT_NE(Comp()->activateBus(kAudio, dir, 3, true), kResultTrue);
+  }
+
+  using SA = SpeakerArrangement;
+  const SA stereo = SpeakerArr::kStereo, mono = SpeakerArr::kMono, surround = SpeakerArr::k51;
+  const struct
+  {
+    std::vector<SA> ins, outs;
+    bool accepted;
+  } cases[] = {
+    {{stereo}, {stereo}, true},   {{mono}, {mono}, false},       {{mono}, {stereo}, false},
+    {{stereo}, {mono}, false},    {{surround}, {surround}, false}, {{}, {stereo}, false},
+    {{stereo}, {}, false},        {{stereo, stereo}, {stereo}, false}, {{}, {}, false},
+  };
+  for (const auto& c : cases)
+  {
+    std::vector<SA> ins = c.ins, outs = c.outs;
+    const tresult r = Proc()->setBusArrangements(ins.data(), static_cast<int32>(ins.size()), outs.data(),
+                                                  static_cast<int32>(outs.size()));
+    EXPECT_EQ(r == kResultTrue, c.accepted) << ins.size() << " in, " << outs.size() << " out";
+    // Whatever was asked, the buses stay stereo: that is what the host is to offer next.
+    SA arr = 0;
+    ASSERT_EQ(Proc()->getBusArrangement(kInput, 0, arr), kResultTrue);
+    EXPECT_EQ(arr, stereo);
+    ASSERT_EQ(Proc()->getBusArrangement(kOutput, 0, arr), kResultTrue);
+    EXPECT_EQ(arr, stereo);
+  }
+  SA arr = 0;
+  EXPECT_NE(Proc()->getBusArrangement(kInput, 1, arr), kResultTrue);
+  EXPECT_NE(Proc()->setBusArrangements(nullptr, 1, nullptr, 1), kResultTrue);
+}
+
+TEST_F(ProcessTest, SampleSizesAndSetupsThatAreRefused)
+{
+  EXPECT_EQ(Proc()->canProcessSampleSize(kSample32), kResultTrue);
+  EXPECT_EQ(Proc()->canProcessSampleSize(kSample64), kResultTrue);
+  EXPECT_EQ(Proc()->canProcessSampleSize(2), kResultFalse);
+  EXPECT_EQ(Proc()->canProcessSampleSize(-1), kResultFalse);
+
+  const ProcessSetup bad[] = {
+    {kRealtime, 2, 512, 44100.0},      {kRealtime, kSample32, 0, 44100.0},
+    {kRealtime, kSample32, -5, 44100.0}, {kRealtime, kSample32, 512, 0.0},
+    {kRealtime, kSample32, 512, -1.0}, {kRealtime, kSample32, 512, std::nan("")},
+  };
+  for (ProcessSetup setup : bad)
+    EXPECT_NE(Proc()->setupProcessing(setup), kResultOk) << setup.symbolicSampleSize << " " << setup.maxSamplesPerBlock
+                                                         << " " << setup.sampleRate;
+  // Before any good set-up, a block comes out silent.
+  Block<float> block(64);
+  std::fill(block.In(0), block.In(0) + 64, 0.5f);
+  ASSERT_EQ(Proc()->process(block.Data(64)), kResultOk);
+  EXPECT_EQ(block.Out(0)[10], 0.0f);
+  EXPECT_TRUE(block.GuardsIntact(64));
+}
+
+// Runs a noise signal through the host bypass in blocks of varying size: the output is the
+// input delayed by the latency, sample for sample.
+template <typename Sample>
+void HostBypassNullTest(Instance& instance, double sampleRate, int32 sampleSize)
+{
+  ASSERT_EQ(instance.Start(sampleRate, 512, sampleSize), kResultOk);
+  const int latency = static_cast<int>(instance.Processor()->getLatencySamples());
+  const int total = latency + 3000;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  std::vector<Sample> in[2], out[2];
+  for (int c = 0; c < 2; ++c)
+  {
+    in[c].resize(static_cast<size_t>(total));
+    // In 64 bits, values that 32 bits cannot hold prove that nothing narrows them.
+    for (Sample& s : in[c])
+      s = static_cast<Sample>(noise(rng) + 1e-12);
+    out[c].resize(static_cast<size_t>(total));
+  }
+
+  Block<Sample> block(1024);
+  ParameterChanges changes;
+  changes.Add(kHostBypassID, 1.0, 0);
+  const int sizes[] = {1, 17, 512, 256, 100, 3, 1000, 0, 64};
+  int pos = 0;
+  for (int k = 0; pos < total; ++k)
+  {
+    const int n = std::min(sizes[k % 9], total - pos);
+    for (int c = 0; c < 2; ++c)
+      std::copy_n(in[c].begin() + pos, n, block.In(c));
+    ASSERT_EQ(instance.Processor()->process(block.Data(n, k == 0 ? &changes : nullptr)), kResultOk);
+    ASSERT_TRUE(block.GuardsIntact(n));
+    for (int c = 0; c < 2; ++c)
+      std::copy_n(block.Out(c), n, out[c].begin() + pos);
+    pos += n;
+  }
+  for (int c = 0; c < 2; ++c)
+  {
+    for (int i = 0; i < latency; ++i)
+      ASSERT_EQ(out[c][static_cast<size_t>(i)], Sample(0)) << "channel " << c << " frame " << i;
+    for (int i = latency; i < total; ++i)
+      ASSERT_EQ(out[c][static_cast<size_t>(i)], in[c][static_cast<size_t>(i - latency)]) << "channel " << c << " frame " << i;
+  }
+}
+
+TEST_F(ProcessTest, HostBypassIsTheInputDelayedByTheLatency32)
+{
+  HostBypassNullTest<float>(*mInstance, 44100.0, kSample32);
+}
+
+TEST_F(ProcessTest, HostBypassIsTheInputDelayedByTheLatency64)
+{
+  HostBypassNullTest<double>(*mInstance, 96000.0, kSample64);
+}
+
+TEST_F(ProcessTest, SetActiveAndSetProcessingInEveryOrder)
+{
+  ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
+  const std::function<void()> ops[] = {
+    [&] { Proc()->setupProcessing(setup); }, [&] { Comp()->setActive(true); },
+    [&] { Proc()->setProcessing(true); },    [&] { Proc()->setProcessing(false); },
+    [&] { Comp()->setActive(false); },
+  };
+  int order[] = {0, 1, 2, 3, 4};
+  Block<float> block(256);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  int sequences = 0;
+  do
+  {
+    for (int op : order)
+    {
+      ops[op]();
+      for (int c = 0; c < 2; ++c)
+        std::generate_n(block.In(c), 256, [&] { return noise(rng); });
+      ASSERT_EQ(Proc()->process(block.Data(256)), kResultOk);
+      ASSERT_TRUE(OutputClean(block, 256));
+    }
+    ++sequences;
+  } while (std::next_permutation(std::begin(order), std::end(order)));
+  EXPECT_EQ(sequences, 120);
+  // Repeated calls of the same kind are harmless too.
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_EQ(Comp()->setActive(true), kResultOk);
+    EXPECT_EQ(Proc()->setProcessing(true), kResultOk);
+  }
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_EQ(Proc()->setProcessing(false), kResultOk);
+    EXPECT_EQ(Comp()->setActive(false), kResultOk);
+  }
+}
+
+TEST_F(ProcessTest, NoBuffersAndZeroFrames)
+{
+  ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
+
+  // No buses at all, with and without frames: parameter changes still arrive (hosts flush
+  // parameters this way).
+  ParameterChanges changes;
+  changes.Add(5, 0.5);
+  ProcessData empty;
+  empty.inputParameterChanges = &changes;
+  EXPECT_EQ(Proc()->process(empty), kResultOk);
+  EXPECT_DOUBLE_EQ(StateValues(mInstance->GetState())[5], 150.0);
+  empty.numSamples = 256;
+  EXPECT_EQ(Proc()->process(empty), kResultOk);
+  empty.symbolicSampleSize = kSample64;
+  EXPECT_EQ(Proc()->process(empty), kResultOk);
+
+  // Buses announced but without channel arrays, or with null channels.
+  AudioBusBuffers inBus, outBus;
+  inBus.numChannels = 2;
+  outBus.numChannels = 2;
+  ProcessData noArrays;
+  noArrays.numSamples = 128;
+  noArrays.numInputs = 1;
+  noArrays.numOutputs = 1;
+  noArrays.inputs = &inBus;
+  noArrays.outputs = &outBus;
+  EXPECT_EQ(Proc()->process(noArrays), kResultOk);
+  float* nullChannels[2] = {nullptr, nullptr};
+  inBus.channelBuffers32 = nullChannels;
+  outBus.channelBuffers32 = nullChannels;
+  EXPECT_EQ(Proc()->process(noArrays), kResultOk);
+
+  // A bus that claims one channel: the second is never touched.
+  Block<float> block(128);
+  ProcessData& oneChannel = block.Data(128);
+  oneChannel.outputs[0].numChannels = 1;
+  oneChannel.inputs[0].numChannels = 1;
+  EXPECT_EQ(Proc()->process(oneChannel), kResultOk);
+  EXPECT_EQ(block.Out(1)[0], Block<float>::kCanary);
+
+  // 0 and negative frame counts with real buffers write nothing.
+  for (int n : {0, -5})
+  {
+    ProcessData& data = block.Data(128);
+    data.numSamples = n;
+    EXPECT_EQ(Proc()->process(data), kResultOk);
+    EXPECT_TRUE(block.GuardsIntact(0));
+  }
+
+  // An unknown sample size is refused without touching the buffers.
+  ProcessData& odd = block.Data(128);
+  odd.symbolicSampleSize = 7;
+  EXPECT_NE(Proc()->process(odd), kResultOk);
+  EXPECT_TRUE(block.GuardsIntact(0));
+}
+
+template <typename Sample>
+void RandomBlocksAndChanges(Instance& instance, int32 sampleSize, unsigned seed)
+{
+  // The host announces 512 but sends blocks up to 8192: they are processed in pieces.
+  ASSERT_EQ(instance.Start(44100.0, 512, sampleSize), kResultOk);
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> size(0, 8192), param(0, 12), count(0, 4);
+  std::uniform_real_distribution<double> value(0.0, 1.0), signal(-2.0, 2.0);
+  Block<Sample> block(8192);
+  ParameterChanges changes;
+  for (int round = 0; round < 60; ++round)
+  {
+    const int n = size(rng);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < n; ++i)
+      {
+        // Mostly noise, with runs of subnormal and zero input.
+        const int region = (i / 512) % 4;
+        block.In(c)[i] = region == 3 ? static_cast<Sample>(1e-40) * static_cast<Sample>(i % 7)
+                                     : static_cast<Sample>(signal(rng) * (region == 2 ? 1e-3 : 1.0));
+      }
+    changes.Clear();
+    for (int k = count(rng); k > 0; --k)
+    {
+      const int p = param(rng);
+      const ParamID id = p == 11 ? kHostBypassID : p == 12 ? kPresetID : static_cast<ParamID>(p);
+      // Now and then a value out of range or not finite: ignored or limited, never harmful.
+      const double v = k == 3 ? std::nan("") : k == 4 ? 5.0 : value(rng);
+      changes.Add(id, v, static_cast<int32>(value(rng) * n));
+    }
+    ASSERT_EQ(instance.Processor()->process(block.Data(n, &changes)), kResultOk);
+    ASSERT_TRUE(OutputClean(block, n)) << "round " << round << ", " << n << " frames";
+  }
+}
+
+TEST_F(ProcessTest, RandomBlockSizesBeyondTheMaximumWithRandomChanges32)
+{
+  RandomBlocksAndChanges<float>(*mInstance, kSample32, 1);
+}
+
+TEST_F(ProcessTest, RandomBlockSizesBeyondTheMaximumWithRandomChanges64)
+{
+  RandomBlocksAndChanges<double>(*mInstance, kSample64, 2);
+}
+
+TEST_F(ProcessTest, SameResultIn32And64Bits)
+{
+  // The plug-in computes in 32 bits inside; a 64-bit host gets the same output as a 32-bit host
+  // for the same (32-bit representable) input.
+  Instance other(mFactory);
+  ASSERT_EQ(mInstance->Start(44100.0, 512, kSample32), kResultOk);
+  ASSERT_EQ(other.Start(44100.0, 512, kSample64), kResultOk);
+  Block<float> b32(512);
+  Block<double> b64(512);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  double maxDiff = 0.0;
+  for (int k = 0; k < 20; ++k)
+  {
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 512; ++i)
+      {
+        const float s = noise(rng) * (c == 0 ? 1.0f : 0.3f);
+        b32.In(c)[i] = s;
+        b64.In(c)[i] = s;
+      }
+    ASSERT_EQ(Proc()->process(b32.Data(512)), kResultOk);
+    ASSERT_EQ(other.Processor()->process(b64.Data(512)), kResultOk);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 512; ++i)
+        maxDiff = std::max(maxDiff, std::abs(static_cast<double>(b32.Out(c)[i]) - b64.Out(c)[i]));
+  }
+  EXPECT_EQ(maxDiff, 0.0);
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+// The stored state through IComponent::getState/setState: the 92-byte layout, the reading rule
+// for short, empty, over-long and garbage streams, failing streams, preset recall through the
+// "Preset" parameter and the host's view after a restore.
+
+#include "Vst3TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using namespace qvtest;
+
+namespace
+{
+
+class StateTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(mModule.Enter());
+    mFactory = mModule.Factory();
+    mInstance = std::make_unique<Instance>(mFactory);
+  }
+  void TearDown() override
+  {
+    mInstance.reset();
+    mFactory->release();
+    mModule.Exit();
+  }
+
+  std::array<double, kNumPluginParams> Values() { return StateValues(mInstance->GetState()); }
+
+  Module mModule;
+  IPluginFactory* mFactory = nullptr;
+  std::unique_ptr<Instance> mInstance;
+};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+using ValueSet = std::array<double, kNumPluginParams>;
+const ValueSet kDefaults = {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1};
+
+TEST_F(StateTest, NewInstanceSaves92Bytes)
+{
+  const std::vector<uint8_t> state = mInstance->GetState();
+  ASSERT_EQ(state.size(), 92u);
+  EXPECT_EQ(state, DefaultState());
+  // A fresh instance that was never initialized has the same state.
+  Instance bare(mFactory, false);
+  EXPECT_EQ(bare.GetState(), DefaultState());
+}
+
+TEST_F(StateTest, GetStateAfterSetStateGivesTheSameBytes)
+{
+  const std::vector<uint8_t> stored = MakeState({1, 55.5, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}, 1);
+  ASSERT_EQ(mInstance->SetState(stored), kResultOk);
+  EXPECT_EQ(mInstance->GetState(), stored);
+
+  // A second instance restored from those bytes saves them again.
+  Instance other(mFactory);
+  ASSERT_EQ(other.SetState(mInstance->GetState()), kResultOk);
+  EXPECT_EQ(other.GetState(), stored);
+}
+
+struct StreamCase
+{
+  const char* name;
+  std::vector<uint8_t> bytes;
+  bool succeeds;
+  ValueSet expected;
+  int32_t hostBypass;
+};
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size)
+{
+  bytes.resize(size);
+  return bytes;
+}
+
+std::vector<uint8_t> Appended(std::vector<uint8_t> bytes, size_t extra, uint8_t fill)
+{
+  bytes.insert(bytes.end(), extra, fill);
+  return bytes;
+}
+
+std::vector<StreamCase> StreamCases()
+{
+  const ValueSet stored = {1, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25};
+  return {
+    {"complete", MakeState(stored, 1), true, stored, 1},
+    {"no host-bypass field", MakeState(stored), true, stored, 0},
+    {"over-long", Appended(MakeState(stored, 1), 1000, 0xAB), true, stored, 1},
+    // Short blocks: the parameter at which the data runs out becomes 0.0 (limited), later ones
+    // keep their values; there is no host-bypass field to read.
+    {"empty", {}, false, {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}, 0},
+    {"40 bytes", Cut(MakeState(stored), 40), false, {1, 10, 20, 30, 40, 0, 1, 1, 0, 0, 1}, 0},
+    {"one byte", {0x01}, false, kDefaults, 0},
+    // Values are rounded (two-state) and limited; NaN gives the default, infinities the ends.
+    {"rounded and limited", MakeState({0.6, 55.5, 500, -1, kInf, -kInf, 0.4, 7, 100, 0.5, 0}, 0), true,
+     {1, 55.5, 100, 0, 100, 0, 0, 1, 6, 1, 0.67}, 0},
+    {"NaN values", MakeState({kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN}, 0), true,
+     kDefaults, 0},
+    {"garbage host bypass", MakeState(stored, 0x7F7F7F7F), true, stored, 1},
+  };
+}
+
+TEST_F(StateTest, SetStateWithShortEmptyOverLongAndGarbageStreams)
+{
+  for (const StreamCase& c : StreamCases())
+  {
+    SCOPED_TRACE(c.name);
+    Instance instance(mFactory);
+    const tresult result = instance.SetState(c.bytes);
+    EXPECT_EQ(result == kResultOk, c.succeeds);
+    const std::vector<uint8_t> after = instance.GetState();
+    ASSERT_EQ(after.size(), 92u) << "the state written is always complete";
+    const ValueSet values = StateValues(after);
+    for (int i = 0; i < kNumPluginParams; ++i)
+      EXPECT_DOUBLE_EQ(values[static_cast<size_t>(i)], c.expected[static_cast<size_t>(i)]) << "parameter " << i;
+    EXPECT_EQ(StateBypass(after), c.hostBypass);
+  }
+}
+
+TEST_F(StateTest, RandomBytesNeverLeaveAnInvalidValue)
+{
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> byte(0, 255), size(0, 300);
+  for (int round = 0; round < 200; ++round)
+  {
+    std::vector<uint8_t> bytes(static_cast<size_t>(size(rng)));
+    for (auto& b : bytes)
+      b = static_cast<uint8_t>(byte(rng));
+    mInstance->SetState(bytes);
+    const std::vector<uint8_t> after = mInstance->GetState();
+    ASSERT_EQ(after.size(), 92u);
+    for (double v : StateValues(after))
+      ASSERT_TRUE(std::isfinite(v));
+    const int32_t bypass = StateBypass(after);
+    ASSERT_TRUE(bypass == 0 || bypass == 1);
+    // What was applied can be applied again unchanged.
+    Instance copy(mFactory);
+    ASSERT_EQ(copy.SetState(after), kResultOk);
+    ASSERT_EQ(copy.GetState(), after);
+  }
+}
+
+TEST_F(StateTest, FailingStreams)
+{
+  EXPECT_EQ(mInstance->Component()->setState(nullptr), kInvalidArgument);
+  EXPECT_EQ(mInstance->Component()->getState(nullptr), kInvalidArgument);
+
+  // Every read fails: nothing arrives, the block runs out at once.
+  ByteStream failing(MakeState({1, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}, 1));
+  failing.mFailReads = true;
+  EXPECT_NE(mInstance->Component()->setState(&failing), kResultOk);
+  EXPECT_EQ(StateBypass(mInstance->GetState()), 0);
+
+  // The block arrives but the stream cannot be positioned at the host-bypass field: the values
+  // stay, the restore reports failure.
+  ByteStream noSeek(MakeState({0, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}, 1));
+  noSeek.mFailSeeks = true;
+  EXPECT_NE(mInstance->Component()->setState(&noSeek), kResultOk);
+  EXPECT_DOUBLE_EQ(Values()[5], 250.0);
+
+  // A stream that never runs dry is read up to a limit, not forever.
+  ByteStream endless;
+  endless.mEndless = true;
+  mInstance->Component()->setState(&endless);
+  EXPECT_LT(endless.mReads, 20000);
+  for (double v : Values())
+    EXPECT_TRUE(std::isfinite(v));
+
+  // A stream that refuses writes makes getState report failure.
+  ByteStream readOnly;
+  readOnly.mFailWrites = true;
+  EXPECT_NE(mInstance->Component()->getState(&readOnly), kResultOk);
+}
+
+TEST_F(StateTest, RestoreRefreshesTheHostsView)
+{
+  ASSERT_EQ(mInstance->SetState(MakeState({1, 10, 20, 30, 40, 200, 0, 0, 3, 1, 1.5}, 1)), kResultOk);
+  EXPECT_DOUBLE_EQ(mInstance->HostValue(0), 1.0);
+  EXPECT_DOUBLE_EQ(mInstance->HostValue(1), 0.1);
+  EXPECT_NEAR(mInstance->HostValue(5), 2.0 / 3.0, 1e-12);
+  EXPECT_DOUBLE_EQ(mInstance->HostValue(6), 0.0);
+  EXPECT_DOUBLE_EQ(mInstance->HostValue(8), 0.75);
+  EXPECT_DOUBLE_EQ(mInstance->HostValue(10), 1.0);
+  EXPECT_DOUBLE_EQ(mInstance->HostValue(kHostBypassID), 1.0);
+}
+
+TEST_F(StateTest, ControllerStateCallsReadAndWriteNothing)
+{
+  IEditController* ctrl = mInstance->Controller();
+  ByteStream out;
+  EXPECT_EQ(ctrl->getState(&out), kResultOk);
+  EXPECT_TRUE(out.mBytes.empty());
+
+  ByteStream in(MakeState({1, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}, 1));
+  EXPECT_EQ(ctrl->setState(&in), kResultOk);
+  EXPECT_EQ(in.mPos, 0);
+  EXPECT_EQ(ctrl->setComponentState(&in), kResultOk);
+  EXPECT_EQ(in.mPos, 0);
+  EXPECT_EQ(mInstance->GetState(), DefaultState());
+}
+
+struct PresetCase
+{
+  double normalized;
+  const char* name;
+  ValueSet values;
+};
+
+const PresetCase kPresetCases[] = {
+  {0.0, "Basic", {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}},
+  {0.5, "Yikes!", {0, 100, 100, 100, 100, 300, 1, 1, 0, 0, 1}},
+  {1.0, "WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
+  {1.0 / 7.0, "MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
+  {0.7, "VinylBoost", {0, 80, 100, 70, 0, 150, 1, 1, 0, 0, 1}},
+};
+
+TEST_F(StateTest, PresetParameterRecallsThePreset)
+{
+  for (const PresetCase& c : kPresetCases)
+  {
+    SCOPED_TRACE(c.name);
+    Instance instance(mFactory);
+    // Something other than the preset first, so that every value has to change.
+    ASSERT_EQ(instance.SetState(MakeState({1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5}, 0)), kResultOk);
+    ASSERT_EQ(instance.Controller()->setParamNormalized(kPresetID, c.normalized), kResultOk);
+    EXPECT_EQ(StateValues(instance.GetState()), c.values);
+    // The host's own view of the plug-in's parameters is left as it was.
+    EXPECT_DOUBLE_EQ(instance.HostValue(5), 5.0 / 300.0);
+  }
+}
+
+TEST_F(StateTest, PresetChangeInsideABlockDoesNothing)
+{
+  ASSERT_EQ(mInstance->Start(44100.0, 256), kResultOk);
+  Block<float> block(256);
+  ParameterChanges changes;
+  changes.Add(kPresetID, 0.5, 10);
+  ASSERT_EQ(mInstance->Processor()->process(block.Data(256, &changes)), kResultOk);
+  EXPECT_EQ(mInstance->GetState(), DefaultState());
+}
+
+TEST_F(StateTest, HostParameterChangesReachTheState)
+{
+  ASSERT_EQ(mInstance->Start(44100.0, 256), kResultOk);
+  Block<float> block(256);
+  ParameterChanges changes;
+  // Several points: the last one counts.
+  changes.Add(5, 0.1, 0);
+  changes.Add(5, 0.5, 100);
+  changes.Add(8, 1.0, 3);
+  changes.Add(kHostBypassID, 1.0, 0);
+  changes.Add(0x7777, 0.5, 0); // unknown: ignored
+  ASSERT_EQ(mInstance->Processor()->process(block.Data(256, &changes)), kResultOk);
+  const std::vector<uint8_t> state = mInstance->GetState();
+  EXPECT_DOUBLE_EQ(StateValues(state)[5], 150.0);
+  EXPECT_DOUBLE_EQ(StateValues(state)[8], 6.0);
+  EXPECT_EQ(StateBypass(state), 1);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// Instances made, initialized and run on several threads at once, and parameter, preset and
+// state calls on a host thread while another thread processes audio.
+
+#include "Vst3TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace qvtest;
+
+namespace
+{
+
+class ThreadingTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(mModule.Enter());
+    mFactory = mModule.Factory();
+  }
+  void TearDown() override
+  {
+    mFactory->release();
+    mModule.Exit();
+  }
+
+  Module mModule;
+  IPluginFactory* mFactory = nullptr;
+};
+
+TEST_F(ThreadingTest, InstancesCreatedOnSeveralThreadsAtOnce)
+{
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 3;
+  std::atomic<int> ready{0};
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      ++ready;
+      while (ready.load() < kThreads)
+        std::this_thread::yield();
+      for (int k = 0; k < kPerThread; ++k)
+      {
+        IPluginFactory* factory = mModule.Factory();
+        {
+          Instance instance(factory);
+          Block<float> block(256);
+          if (instance.Start(44100.0, 256) == kResultOk && instance.Processor()->process(block.Data(256)) == kResultOk
+              && instance.GetState() == DefaultState())
+            ++good;
+        }
+        factory->release();
+      }
+    });
+  for (auto& t : threads)
+    t.join();
+  EXPECT_EQ(good.load(), kThreads * kPerThread);
+}
+
+TEST_F(ThreadingTest, HostCallsWhileAudioRuns)
+{
+  Instance instance(mFactory);
+  ASSERT_EQ(instance.Start(44100.0, 512), kResultOk);
+  std::atomic<bool> stop{false};
+  std::atomic<bool> clean{true};
+
+  std::thread audio([&] {
+    Block<float> block(512);
+    ParameterChanges changes;
+    int k = 0;
+    while (!stop.load())
+    {
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+          block.In(c)[i] = std::sin(0.01f * static_cast<float>(i + 512 * k)) * (c ? -0.5f : 0.7f);
+      changes.Clear();
+      changes.Add(static_cast<ParamID>(k % 11), (k % 7) / 6.0);
+      instance.Processor()->process(block.Data(512, &changes));
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+          if (!std::isfinite(block.Out(c)[i]))
+            clean = false;
+      ++k;
+    }
+  });
+
+  // The host's main thread meanwhile: presets, state saves and restores, controller values.
+  for (int round = 0; round < 40; ++round)
+  {
+    instance.Controller()->setParamNormalized(kPresetID, (round % 8) / 7.0);
+    const std::vector<uint8_t> state = instance.GetState();
+    EXPECT_EQ(state.size(), 92u);
+    instance.SetState(state);
+    instance.Controller()->setParamNormalized(static_cast<ParamID>(round % 11), 0.25);
+  }
+  stop = true;
+  audio.join();
+  EXPECT_TRUE(clean.load());
+}
+
+} // namespace
