@@ -90,6 +90,10 @@ void FFTWRealFFT::init(std::size_t n)
   const Plans* plans = nullptr;
   {
     std::lock_guard<std::mutex> lock(PlannerMutex());
+    // Other code in the host process (another plug-in) may plan with the same shared FFTW library
+    // at the same time, outside our mutex; FFTW's own planner lock covers that case too.
+    static const bool plannerLocked = (fftwf_make_planner_thread_safe(), true);
+    (void)plannerLocked;
     auto& cache = Cache();
     auto it = cache.find(n);
     if (it != cache.end())

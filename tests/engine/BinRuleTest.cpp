@@ -168,8 +168,11 @@ INSTANTIATE_TEST_SUITE_P(Rates, BinRuleMatchesLiteral,
                          ::testing::Values(Case{4096, 44100.0f}, Case{4096, 32000.0f}, Case{4096, 48000.0f},
                                            Case{8192, 96000.0f}, Case{16384, 192000.0f}),
                          [](const auto& info) {
-                           return "N" + std::to_string(info.param.fftSize) + "_at_" +
-                                  std::to_string(static_cast<int>(info.param.sampleRate));
+                           std::string name = "N";
+                           name.append(std::to_string(info.param.fftSize));
+                           name.append("_at_");
+                           name.append(std::to_string(static_cast<int>(info.param.sampleRate)));
+                           return name;
                          });
 
 // The table of curve points equals the literal computation for every bin.

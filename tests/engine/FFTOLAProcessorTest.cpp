@@ -18,15 +18,22 @@ namespace
 // Test names from numbers: "44100" for 44100.0, "0p5" for 0.5, "m3" for -3.
 std::string Name(double v)
 {
-  std::string s = std::isfinite(v) ? std::to_string(v) : (std::isnan(v) ? "nan" : v > 0 ? "inf" : "minf");
-  if (s.find('.') != std::string::npos)
-  {
-    s.erase(s.find_last_not_of('0') + 1);
-    if (s.back() == '.')
-      s.pop_back();
-  }
-  for (auto& ch : s)
-    ch = ch == '.' ? 'p' : ch == '-' ? 'm' : ch;
+  if (!std::isfinite(v))
+    return std::isnan(v) ? "nan" : v > 0 ? "inf" : "minf";
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  std::string s;
+  for (const char* c = text; *c; ++c)
+    s.push_back(*c == '.' ? 'p' : *c == '-' ? 'm' : *c == '+' ? 'e' : *c);
+  return s;
+}
+
+// Concatenation without operator+ on a literal, which trips a false -Wrestrict in GCC 12.
+template <typename... Parts>
+std::string Cat(const Parts&... parts)
+{
+  std::string s;
+  (s.append(parts), ...);
   return s;
 }
 } // namespace
@@ -63,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SetUpCase{1000, 44100.0f, 1024, 44100.0f / 1024.0f}, SetUpCase{0, 44100.0f, 16, 44100.0f / 16.0f},
                     SetUpCase{-4096, 44100.0f, 16, 44100.0f / 16.0f},
                     SetUpCase{1 << 24, 44100.0f, 65536, 44100.0f / 65536.0f}),
-  [](const auto& info) { return "N" + Name(info.param.fftSize) + "_at_" + Name(info.param.sampleRate); });
+  [](const auto& info) { return Cat("N", Name(info.param.fftSize), "_at_", Name(info.param.sampleRate)); });
 
 TEST(Engine, NewEngineIsSetUpFor4096At44100)
 {
@@ -213,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, BinRuleGain,
                                            GainCase{3.0f, true, 2.3829, 0.7943},    // +7.54 dB, -2 dB
                                            GainCase{3.0f, false, 0.0, 0.7943}),     // mono: mid still lowered
                          [](const auto& info) {
-                           return "width_" + Name(info.param.width) + (info.param.withSide ? "" : "_mono");
+                           return Cat("width_", Name(info.param.width), info.param.withSide ? "" : "_mono");
                          });
 
 // A bin with side and no mid. Mono Safe off: the side passes and the mid leaves at 1e-5 of it
@@ -337,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CurvePointCase{4096, 48000.0f, 1859, 300}, CurvePointCase{8192, 96000.0f, 1859, 300},
                     CurvePointCase{8192, 96000.0f, 1860, 300}, CurvePointCase{8192, 96000.0f, 4096, 300}),
   [](const auto& info) {
-    return "N" + Name(info.param.fftSize) + "_at_" + Name(info.param.sampleRate) + "_bin" + Name(info.param.bin);
+    return Cat("N", Name(info.param.fftSize), "_at_", Name(info.param.sampleRate), "_bin", Name(info.param.bin));
   });
 
 TEST(CurvePointForBin, NonFiniteLogarithmsStayOnTheCurve)
@@ -444,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(Values, NonFiniteInput,
                                            BadSampleCase{std::numeric_limits<float>::infinity(), true},
                                            BadSampleCase{-std::numeric_limits<float>::infinity(), false}),
                          [](const auto& info) {
-                           return Name(info.param.value) + (info.param.inSide ? "_in_side" : "_in_mid");
+                           return Cat(Name(info.param.value), info.param.inSide ? "_in_side" : "_in_mid");
                          });
 
 // Every size the engine accepts runs frames on time; in the RealtimeSanitizer build this also
