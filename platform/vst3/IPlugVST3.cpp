@@ -129,7 +129,7 @@ tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
   return kResultOk;
 }
 
-tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
+tresult PLUGIN_API IPlugVST3::process(ProcessData& data) QV_NONBLOCKING
 {
   ProcessParameterChanges(data.inputParameterChanges, *this);
   if (!mSetUp.load(std::memory_order_acquire))

@@ -67,7 +67,7 @@ public:
   tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
   tresult PLUGIN_API setProcessing(TBool state) override;
   // Audio thread.
-  tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override QV_NONBLOCKING;
+  tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) QV_NONBLOCKING override;
 
   // --- IEditController (main thread) ---
   tresult PLUGIN_API setComponentState(IBStream* state) override;

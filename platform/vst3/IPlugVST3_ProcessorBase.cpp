@@ -34,7 +34,7 @@ IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config)
 {
 }
 
-void IPlugVST3ProcessorBase::ProcessParameterChanges(IParameterChanges* changes, IPlugAPIBase& plug)
+void IPlugVST3ProcessorBase::ProcessParameterChanges(IParameterChanges* changes, IPlugAPIBase& plug) QV_NONBLOCKING
 {
   if (!changes)
     return;
@@ -63,7 +63,7 @@ void IPlugVST3ProcessorBase::ProcessParameterChanges(IParameterChanges* changes,
   }
 }
 
-void IPlugVST3ProcessorBase::ProcessAudio(ProcessData& data)
+void IPlugVST3ProcessorBase::ProcessAudio(ProcessData& data) QV_NONBLOCKING
 {
   const int nFrames = data.numSamples > 0 ? data.numSamples : 0;
   const AudioBusBuffers* in = (data.numInputs > 0 && data.inputs) ? &data.inputs[0] : nullptr;
@@ -106,7 +106,7 @@ void IPlugVST3ProcessorBase::ProcessAudio(ProcessData& data)
     out->silenceFlags = 0;
 }
 
-void IPlugVST3ProcessorBase::OutputSilence(ProcessData& data)
+void IPlugVST3ProcessorBase::OutputSilence(ProcessData& data) QV_NONBLOCKING
 {
   if (data.numSamples <= 0 || data.numOutputs <= 0 || !data.outputs)
     return;

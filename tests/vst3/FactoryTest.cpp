@@ -188,8 +188,8 @@ TEST_F(FactoryTest, UnknownClassOrInterfaceGivesNoObject)
 
 TEST_F(FactoryTest, InitializeOnceTerminateAndInitializeAgain)
 {
+  HostApplication host; // outlives the instance, which holds it until terminate
   Instance instance(mFactory);
-  HostApplication host;
   EXPECT_EQ(instance.Component()->initialize(&host), kResultFalse) << "a second initialize is refused";
   EXPECT_EQ(instance.Controller()->getParameterCount(), 13);
   EXPECT_EQ(instance.Component()->terminate(), kResultOk);
