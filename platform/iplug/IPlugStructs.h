@@ -74,8 +74,9 @@ public:
   {
     if (pData == nullptr || size <= 0)
       return Size();
-    const auto* p = static_cast<const std::uint8_t*>(pData);
-    mBytes.insert(mBytes.end(), p, p + size);
+    const std::size_t oldSize = mBytes.size();
+    mBytes.resize(oldSize + static_cast<std::size_t>(size));
+    std::memcpy(mBytes.data() + oldSize, pData, static_cast<std::size_t>(size));
     return Size();
   }
 

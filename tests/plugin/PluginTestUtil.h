@@ -71,6 +71,24 @@ inline Stereo RunAudio(Quorvane& plug, const Stereo& in, int blockSize = 512)
   return out;
 }
 
+// The same through the 32-bit audio entry (the framework converts to 64 bits and back).
+inline Stereo RunAudio32(Quorvane& plug, const Stereo& in, int blockSize = 512)
+{
+  std::vector<float> l(in.left.begin(), in.left.end()), r(in.right.begin(), in.right.end());
+  std::vector<float> ol(in.size()), orr(in.size());
+  for (std::size_t pos = 0; pos < in.size(); pos += static_cast<std::size_t>(blockSize))
+  {
+    const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blockSize), in.size() - pos));
+    float* inputs[2] = {l.data() + pos, r.data() + pos};
+    float* outputs[2] = {ol.data() + pos, orr.data() + pos};
+    plug.ProcessBuffers(inputs, outputs, n);
+  }
+  Stereo out(in.size());
+  std::copy(ol.begin(), ol.end(), out.left.begin());
+  std::copy(orr.begin(), orr.end(), out.right.begin());
+  return out;
+}
+
 inline double DecodeDouble(const std::uint8_t* p)
 {
   std::uint64_t bits = 0;

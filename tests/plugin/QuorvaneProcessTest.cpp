@@ -130,6 +130,7 @@ struct BypassCase
 {
   bool monoMix;  // with "Mono Mix" on as well the output is still the dry stereo
   double trimDb; // and the trim does not apply
+  bool float32;  // through the 32-bit audio entry
 };
 
 class BypassAtRate : public ::testing::TestWithParam<std::tuple<RateCase, BypassCase>>
@@ -148,7 +149,7 @@ TEST_P(BypassAtRate, OutputIsTheInputExactlyHalfTheFftSizeLate)
   Stereo in(static_cast<std::size_t>(latency + 2500));
   in.left = Noise(in.size(), 11);
   in.right = Noise(in.size(), 12);
-  const Stereo out = RunAudio(*plug, in, 441);
+  const Stereo out = c.float32 ? RunAudio32(*plug, in, 441) : RunAudio(*plug, in, 441);
   for (std::size_t i = 0; i < in.size(); ++i)
   {
     const double wantL = i < static_cast<std::size_t>(latency) ? 0.0 : in.left[i - static_cast<std::size_t>(latency)];
@@ -160,10 +161,10 @@ TEST_P(BypassAtRate, OutputIsTheInputExactlyHalfTheFftSizeLate)
 
 INSTANTIATE_TEST_SUITE_P(Rates, BypassAtRate,
                          ::testing::Combine(::testing::ValuesIn(kRates),
-                                            ::testing::Values(BypassCase{false, 0.0}, BypassCase{true, 6.0})),
+                                            ::testing::Values(BypassCase{false, 0.0, false}, BypassCase{true, 6.0, true})),
                          [](const auto& info) {
                            return std::to_string(static_cast<int>(std::get<0>(info.param).rate)) +
-                                  (std::get<1>(info.param).monoMix ? "_monomix" : "_stereo");
+                                  (std::get<1>(info.param).monoMix ? "_monomix_float" : "_stereo_double");
                          });
 
 TEST(Block, MonoMixGivesIdenticalChannelsAndAMeterRisingToOne)
