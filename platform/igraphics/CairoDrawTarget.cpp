@@ -1,11 +1,15 @@
 #include "CairoDrawTarget.h"
 
+#include "StrokeBatch.h"
+
 #include <cairo-ft.h>
 #include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <mutex>
 
 namespace iplug::igraphics {
 
@@ -110,16 +114,63 @@ TextMetrics FontRegistry::Measure(const IText& text, std::string_view str) const
   return {static_cast<float>(te.x_advance), static_cast<float>(fe.ascent), static_cast<float>(fe.descent)};
 }
 
-CairoDrawTarget::CairoDrawTarget(cairo_surface_t* surface, float scale, const FontRegistry& fonts)
-    : mCr(cairo_create(surface)), mFonts(fonts) {
+CairoDrawTarget::CairoDrawTarget(cairo_surface_t* surface, float scale, const FontRegistry& fonts, StrokeBatch* batch)
+    : mSurface(surface), mCr(cairo_create(surface)), mScale(scale), mFonts(fonts),
+      mBatch(batch && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+                     cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32
+                 ? batch
+                 : nullptr) {
   cairo_scale(mCr, scale, scale);
   cairo_set_line_cap(mCr, CAIRO_LINE_CAP_BUTT);
   cairo_set_line_join(mCr, CAIRO_LINE_JOIN_MITER);
+  mPath.reserve(1024);
 }
 
-CairoDrawTarget::~CairoDrawTarget() { cairo_destroy(mCr); }
+CairoDrawTarget::~CairoDrawTarget() {
+  FlushBatch();
+  cairo_destroy(mCr);
+}
+
+void CairoDrawTarget::FlushBatch() {
+  if (!mBatch || mBatch->Empty()) return;
+  cairo_surface_flush(mSurface);
+  mBatch->Flush(cairo_image_surface_get_data(mSurface), cairo_image_surface_get_width(mSurface),
+                cairo_image_surface_get_height(mSurface), cairo_image_surface_get_stride(mSurface));
+  cairo_surface_mark_dirty(mSurface);
+}
+
+bool CairoDrawTarget::TryBatch(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend) {
+  // One horizontal segment, butt caps, an opaque colour drawn over: exactly a box.
+  if (!mBatch || mPath.size() != 2 || mPath[0].kind != PathCmd::Move || mPath[1].kind != PathCmd::Line) return false;
+  if (mPath[0].y != mPath[1].y || options.mCapOption != ELineCap::Butt || options.mPreserve) return false;
+  if (pattern.mColor.A < 255 || (blend && (blend->mWeight < 1.f || (blend->mMethod != EBlend::Default &&
+                                                                     blend->mMethod != EBlend::SrcOver))))
+    return false;
+  const float x0 = std::min(mPath[0].x, mPath[1].x), x1 = std::max(mPath[0].x, mPath[1].x);
+  const float y = mPath[0].y, half = 0.5f * thickness;
+  const IColor& c = pattern.mColor;
+  const uint32_t rgb = (static_cast<uint32_t>(std::clamp(c.R, 0, 255)) << 16) |
+                       (static_cast<uint32_t>(std::clamp(c.G, 0, 255)) << 8) | static_cast<uint32_t>(std::clamp(c.B, 0, 255));
+  mBatch->Add(x0 * mScale, (y - half) * mScale, x1 * mScale, (y + half) * mScale, rgb);
+  mPath.clear();
+  return true;
+}
+
+void CairoDrawTarget::ReplayPath() {
+  cairo_new_path(mCr);
+  for (const PathCmd& p : mPath) {
+    // A point that is not a number would put the Cairo context in an error state for the frame.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    switch (p.kind) {
+      case PathCmd::Move: cairo_move_to(mCr, p.x, p.y); break;
+      case PathCmd::Line: cairo_line_to(mCr, p.x, p.y); break;
+      case PathCmd::Close: cairo_close_path(mCr); break;
+    }
+  }
+}
 
 void CairoDrawTarget::Clear(const IColor& color) {
+  FlushBatch();
   cairo_save(mCr);
   cairo_set_operator(mCr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(mCr, Channel(color.R), Channel(color.G), Channel(color.B), Channel(color.A));
@@ -139,17 +190,25 @@ void CairoDrawTarget::SetOperator(const IBlend* blend) {
   cairo_set_operator(mCr, Operator(blend ? blend->mMethod : EBlend::Default));
 }
 
-void CairoDrawTarget::PathClear() { cairo_new_path(mCr); }
-void CairoDrawTarget::PathMoveTo(float x, float y) { cairo_move_to(mCr, x, y); }
-void CairoDrawTarget::PathLineTo(float x, float y) { cairo_line_to(mCr, x, y); }
-void CairoDrawTarget::PathClose() { cairo_close_path(mCr); }
+void CairoDrawTarget::PathClear() { mPath.clear(); }
+void CairoDrawTarget::PathMoveTo(float x, float y) { mPath.push_back({PathCmd::Move, x, y}); }
+void CairoDrawTarget::PathLineTo(float x, float y) {
+  // A line with no start begins where it is, as Cairo's does.
+  if (mPath.empty()) mPath.push_back({PathCmd::Move, x, y});
+  mPath.push_back({PathCmd::Line, x, y});
+}
+void CairoDrawTarget::PathClose() { mPath.push_back({PathCmd::Close, 0.f, 0.f}); }
 
 void CairoDrawTarget::PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend) {
   // A stroke of no positive thickness has no area: nothing is drawn (Cairo would draw hairlines).
-  if (!(thickness > 0.f)) {
-    if (!options.mPreserve) cairo_new_path(mCr);
+  if (!(thickness > 0.f) || !std::isfinite(thickness)) {
+    if (!options.mPreserve) mPath.clear();
     return;
   }
+  if (TryBatch(pattern, thickness, options, blend)) return;
+  FlushBatch();
+  ReplayPath();
+  if (!options.mPreserve) mPath.clear();
   SetSource(pattern.mColor, blend);
   cairo_set_line_width(mCr, thickness);
   cairo_set_miter_limit(mCr, options.mMiterLimit);
@@ -166,12 +225,16 @@ void CairoDrawTarget::PathStroke(const IPattern& pattern, float thickness, const
 }
 
 void CairoDrawTarget::PathFill(const IPattern& pattern, const IBlend* blend) {
+  FlushBatch();
+  ReplayPath();
+  mPath.clear();
   SetSource(pattern.mColor, blend);
   cairo_fill(mCr);
 }
 
 void CairoDrawTarget::DrawRect(const IColor& color, const IRECT& b, const IBlend* blend, float thickness) {
   if (!(thickness > 0.f)) return;
+  FlushBatch();
   cairo_new_path(mCr);
   cairo_rectangle(mCr, b.L, b.T, b.W(), b.H());
   SetSource(color, blend);
@@ -181,6 +244,7 @@ void CairoDrawTarget::DrawRect(const IColor& color, const IRECT& b, const IBlend
 }
 
 void CairoDrawTarget::FillRect(const IColor& color, const IRECT& b, const IBlend* blend) {
+  FlushBatch();
   cairo_new_path(mCr);
   cairo_rectangle(mCr, b.L, b.T, b.W(), b.H());
   SetSource(color, blend);
@@ -190,6 +254,7 @@ void CairoDrawTarget::FillRect(const IColor& color, const IRECT& b, const IBlend
 void CairoDrawTarget::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX, float srcY, const IBlend* blend) {
   const APIBitmap* api = bitmap.GetAPIBitmap();
   if (!api) return;
+  FlushBatch();
   cairo_save(mCr);
   cairo_new_path(mCr);
   cairo_rectangle(mCr, dest.L, dest.T, dest.W(), dest.H());
@@ -205,6 +270,7 @@ void CairoDrawTarget::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float
 
 void CairoDrawTarget::DrawText(const IText& text, std::string_view str, const IRECT&, float x, float y, const IBlend* blend) {
   if (str.empty()) return;
+  FlushBatch();
   const std::string s(str);
   cairo_save(mCr);
   cairo_new_path(mCr);

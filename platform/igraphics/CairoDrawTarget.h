@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -61,10 +62,13 @@ private:
   cairo_t* mMeasure;
 };
 
+class StrokeBatch;
+
 class CairoDrawTarget final : public IDrawTarget {
 public:
-  // Draws into surface with every coordinate multiplied by scale.
-  CairoDrawTarget(cairo_surface_t* surface, float scale, const FontRegistry& fonts);
+  // Draws into an image surface with every coordinate multiplied by scale. With a batch, opaque
+  // horizontal strokes are gathered there and composited together (see StrokeBatch).
+  CairoDrawTarget(cairo_surface_t* surface, float scale, const FontRegistry& fonts, StrokeBatch* batch = nullptr);
   ~CairoDrawTarget() override;
   CairoDrawTarget(const CairoDrawTarget&) = delete;
   CairoDrawTarget& operator=(const CairoDrawTarget&) = delete;
@@ -82,12 +86,26 @@ public:
   void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX, float srcY, const IBlend* blend) override;
   void DrawText(const IText& text, std::string_view str, const IRECT& bounds, float x, float y, const IBlend* blend) override;
 
+  // Composites the strokes gathered so far; every other drawing does this first, keeping order.
+  void FlushBatch();
+
 private:
   void SetSource(const IColor& color, const IBlend* blend);
   void SetOperator(const IBlend* blend);
+  void ReplayPath();
+  bool TryBatch(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend);
 
+  struct PathCmd {
+    enum Kind { Move, Line, Close } kind;
+    float x, y;
+  };
+
+  cairo_surface_t* mSurface;
   cairo_t* mCr;
+  float mScale;
   const FontRegistry& mFonts;
+  StrokeBatch* mBatch;
+  std::vector<PathCmd> mPath;  // the current path, handed to Cairo when it is stroked or filled
 };
 
 }  // namespace iplug::igraphics

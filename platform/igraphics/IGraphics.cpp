@@ -455,7 +455,10 @@ void IGraphics::ForTargets(F&& f) {
 void IGraphics::BeginFrame() {
   if (mInFrame) return;
   mInFrame = true;
-  if (mRenderingEnabled) mCairo = std::make_unique<CairoDrawTarget>(mSurface, mDrawScale, mFonts);
+  if (mRenderingEnabled) {
+    if (mStrokeBatching && !mStrokeBatch) mStrokeBatch = std::make_unique<StrokeBatch>();
+    mCairo = std::make_unique<CairoDrawTarget>(mSurface, mDrawScale, mFonts, mStrokeBatching ? mStrokeBatch.get() : nullptr);
+  }
 }
 
 void IGraphics::EndFrame() {

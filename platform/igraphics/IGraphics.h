@@ -12,6 +12,7 @@
 #include "CairoDrawTarget.h"
 #include "IControl.h"
 #include "IGraphicsDelegate.h"
+#include "StrokeBatch.h"
 
 #include <functional>
 #include <map>
@@ -161,6 +162,8 @@ public:
   void SetRecorder(IDrawTarget* recorder) { mRecorder = recorder; }
   // Turns drawing into the image off, leaving only the recorder (measurements of the calls alone).
   void SetRenderingEnabled(bool enabled) { mRenderingEnabled = enabled; }
+  // Opaque horizontal strokes composited together (on by default); off, Cairo strokes each one.
+  void SetStrokeBatching(bool enabled) { mStrokeBatching = enabled; }
 
   cairo_surface_t* GetSurface() const { return mSurface; }
   int SurfaceWidth() const;
@@ -210,6 +213,8 @@ private:
 
   cairo_surface_t* mSurface = nullptr;
   std::unique_ptr<CairoDrawTarget> mCairo;  // only between BeginFrame and EndFrame
+  std::unique_ptr<StrokeBatch> mStrokeBatch;
+  bool mStrokeBatching = true;
   IDrawTarget* mRecorder = nullptr;
   bool mRenderingEnabled = true;
   bool mInFrame = false;

@@ -6,6 +6,7 @@
 #include "EditorTestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace iplug::igraphics;
 using namespace qvtest;
@@ -322,4 +323,69 @@ TEST_F(DisplaysTest, TagsFindTheDisplays) {
   EXPECT_EQ(g->GetControlWithTag(2), curve);
   EXPECT_NE(dynamic_cast<DrawWidthControl*>(g->GetControlWithTag(1)), nullptr);
   EXPECT_EQ(dynamic_cast<DrawWidthControl*>(g->GetControlWithTag(2)), nullptr);
+}
+
+// The width display's bars are composited together rather than stroked one by one; the picture
+// must be the one Cairo strokes, at both ends of the scale range and for several meter frames.
+TEST_F(DisplaysTest, BatchedBarsGiveCairosPixels) {
+  struct Case { float scale; float binHz; int pattern; };
+  const Case cases[] = {{1.f, 44100.f / 4096.f, 0}, {1.5f, 48000.f / 4096.f, 1}, {0.67f, 44100.f / 4096.f, 2},
+                        {1.f, 96000.f / 8192.f, 3}};
+  for (const Case& c : cases) {
+    g->SetScaleConstraints(0.5f, 2.f);
+    g->Resize(600, 600, c.scale);
+    width->mBinHz = c.binHz;
+    for (int k = 0; k < DrawWidthControl::kNumBins; ++k) {
+      const float x = static_cast<float>(k);
+      width->mMeterValues[k] = c.pattern == 0 ? std::clamp(0.05f + 0.45f * (1.f - std::exp(-x / 60.f)) + 0.2f * std::sin(x * 0.05f), 0.f, 1.f)
+                               : c.pattern == 1 ? (k % 3 == 0 ? 1.f : 0.3f)
+                               : c.pattern == 2 ? 0.5f
+                                                : static_cast<float>((k * 7919) % 1000) / 999.f;
+    }
+    const int w = g->SurfaceWidth(), h = g->SurfaceHeight();
+    auto render = [&](bool batching) {
+      g->SetStrokeBatching(batching);
+      g->Draw();
+      std::vector<IColor> px(static_cast<size_t>(w * h));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[static_cast<size_t>(y * w + x)] = PixelAt(*g, x, y);
+      return px;
+    };
+    const auto stroked = render(false);
+    const auto batched = render(true);
+    int maxDiff = 0;
+    long differing = 0, beyondTwo = 0, bar = 0;
+    for (size_t i = 0; i < stroked.size(); ++i) {
+      const IColor& a = stroked[i];
+      const IColor& b = batched[i];
+      const int d = std::max({std::abs(a.A - b.A), std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+      maxDiff = std::max(maxDiff, d);
+      differing += d > 0;
+      beyondTwo += d > 2;
+      bar += (a.R != a.G) ? 1 : 0;  // dark red or green, not the grey grid or black
+    }
+    // Rounding only: Cairo rounds to 8 bits after every stroke, the batch once per pixel.
+    EXPECT_LE(maxDiff, 6) << "scale " << c.scale << " pattern " << c.pattern;
+    EXPECT_LT(beyondTwo * 100, bar) << "scale " << c.scale << " pattern " << c.pattern;
+    std::printf("scale %.2f pattern %d: of %ld bar pixels %ld differ, %ld by more than 2 levels, at most by %d\n",
+                c.scale, c.pattern, bar, differing, beyondTwo, maxDiff);
+  }
+  g->SetStrokeBatching(true);
+}
+
+TEST_F(DisplaysTest, MeterDataOutOfRangeDrawsWithoutHarm) {
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  struct Case { float binHz; float value; };
+  const Case cases[] = {{0.f, 0.5f}, {nan, 0.5f}, {-10.f, 0.5f}, {inf, 0.5f}, {10.f, nan}, {10.f, 1e30f}, {10.f, -inf}, {1e6f, 1.f}};
+  for (bool batching : {true, false}) {
+    g->SetStrokeBatching(batching);
+    for (const Case& c : cases) {
+      width->mBinHz = c.binHz;
+      for (float& v : width->mMeterValues) v = c.value;
+      curve->mCurveValues[7] = c.value;
+      g->Draw();
+      // The frame outside the display stays untouched.
+      EXPECT_EQ(PixelAt(*g, 500, 500), COLOR_BLACK) << c.binHz << " " << c.value;
+    }
+  }
 }

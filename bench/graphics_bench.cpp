@@ -1,0 +1,91 @@
+// One full redraw of each editor display into the offscreen image, as the 60 fps frame timer
+// does it on the user-interface thread, at draw scales 1.0 and 1.5. Also the cost of the drawing
+// calls alone (no image), to tell the control's own work from Cairo's rasterising.
+
+#include "DrawGainControl.h"
+#include "DrawWidthControl.h"
+#include "IGraphics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace iplug::igraphics;
+
+namespace {
+
+void FillMeter(float* values) {
+  for (int k = 0; k < DrawWidthControl::kNumBins; ++k) {
+    const float x = static_cast<float>(k);
+    values[k] = std::clamp(0.05f + 0.45f * (1.f - std::exp(-x / 60.f)) + 0.2f * std::sin(x * 0.05f), 0.f, 1.f);
+  }
+}
+
+template <class Control>
+std::unique_ptr<IGraphics> MakeContext(float scale, Control*& control) {
+  auto g = std::make_unique<IGraphics>(static_cast<IGraphicsDelegate*>(nullptr), 600, 600, 60, 1.f);
+  g->SetScaleConstraints(0.67f, 1.5f);
+  g->Resize(600, 600, scale, false);
+  control = static_cast<Control*>(g->AttachControl(new Control(IRECT(34, 60, 270, 420), "", DEFAULT_STYLE, 1.f)));
+  return g;
+}
+
+void BM_WidthDisplayRedraw(benchmark::State& state) {
+  const float scale = static_cast<float>(state.range(0)) / 100.f;
+  DrawWidthControl* w = nullptr;
+  auto g = MakeContext(scale, w);
+  FillMeter(w->mMeterValues);
+  for (auto _ : state) {
+    g->BeginFrame();
+    w->Draw(*g);
+    g->EndFrame();
+  }
+  state.SetLabel("1858 bars, two strokes each");
+}
+BENCHMARK(BM_WidthDisplayRedraw)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+
+// The same picture stroked bar by bar by Cairo, for comparison.
+void BM_WidthDisplayRedrawCairoStrokes(benchmark::State& state) {
+  const float scale = static_cast<float>(state.range(0)) / 100.f;
+  DrawWidthControl* w = nullptr;
+  auto g = MakeContext(scale, w);
+  FillMeter(w->mMeterValues);
+  g->SetStrokeBatching(false);
+  for (auto _ : state) {
+    g->BeginFrame();
+    w->Draw(*g);
+    g->EndFrame();
+  }
+}
+BENCHMARK(BM_WidthDisplayRedrawCairoStrokes)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+
+void BM_WidthDisplayCallsOnly(benchmark::State& state) {
+  DrawWidthControl* w = nullptr;
+  auto g = MakeContext(1.f, w);
+  FillMeter(w->mMeterValues);
+  g->SetRenderingEnabled(false);
+  for (auto _ : state) {
+    g->BeginFrame();
+    w->Draw(*g);
+    g->EndFrame();
+  }
+}
+BENCHMARK(BM_WidthDisplayCallsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_CurveDisplayRedraw(benchmark::State& state) {
+  const float scale = static_cast<float>(state.range(0)) / 100.f;
+  DrawGainControl* c = nullptr;
+  auto g = MakeContext(scale, c);
+  for (int i = 0; i < DrawGainControl::kNumPoints; ++i) c->mCurveValues[i] = 1.5f + std::sin(i * 0.05f);
+  c->mLimiterOn = true;
+  for (auto _ : state) {
+    g->BeginFrame();
+    c->Draw(*g);
+    g->EndFrame();
+  }
+  state.SetLabel("602 points and the limit lines");
+}
+BENCHMARK(BM_CurveDisplayRedraw)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+
+}  // namespace
