@@ -35,6 +35,8 @@ void BM_ProcessBlock(benchmark::State& state)
     inR[i] = 0.5 * inL[i] + dist(rng);
   }
 
+  std::vector<double> blockTimes; // every block's time, for the percentiles
+  blockTimes.reserve(static_cast<std::size_t>(frames / blockSize + 1) * 64);
   double worstBlock = 0.0;
   double totalBlocks = 0.0;
   double totalTime = 0.0;
@@ -51,12 +53,21 @@ void BM_ProcessBlock(benchmark::State& state)
       worstBlock = std::max(worstBlock, seconds);
       totalTime += seconds;
       totalBlocks += 1.0;
+      blockTimes.push_back(seconds);
     }
     benchmark::DoNotOptimize(outL.data());
     benchmark::ClobberMemory();
   }
 
   const double meanBlock = totalTime / std::max(totalBlocks, 1.0);
+  // The 99th percentile is a block that holds a spectral frame without the odd preemption that a
+  // shared machine adds to the single worst block.
+  std::sort(blockTimes.begin(), blockTimes.end());
+  const auto percentile = [&blockTimes](double p) {
+    return blockTimes.empty() ? 0.0 : blockTimes[static_cast<std::size_t>(p * static_cast<double>(blockTimes.size() - 1))];
+  };
+  state.counters["median_block_us"] = 1e6 * percentile(0.5);
+  state.counters["p99_block_us"] = 1e6 * percentile(0.99);
   state.counters["ms_per_audio_s"] = 1e3 * totalTime / static_cast<double>(state.iterations());
   state.counters["mean_block_us"] = 1e6 * meanBlock;
   state.counters["worst_block_us"] = 1e6 * worstBlock;
