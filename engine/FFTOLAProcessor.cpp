@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "FFTWRealFFT.h"
 
@@ -95,6 +96,10 @@ float FFTOLAProcessor::SetUpProcessor(int fftSize, float sampleRate)
   mPointWidth.assign(kNumCurvePoints, 1.0f);
   mPointSideGain.assign(kNumCurvePoints, 1.0f);
   mPointMidGain.assign(kNumCurvePoints, 1.0f);
+  mBinSideGain.assign(bins, 1.0f);
+  mBinMidGain.assign(bins, 1.0f);
+  mBinSide.assign(bins, 0.0f);
+  mBinMid.assign(bins, 0.0f);
 
   ClearAudioBuffers();
 
@@ -137,11 +142,12 @@ void FFTOLAProcessor::Process2(float mid, float side, float& outMid, float& outS
 bool FFTOLAProcessor::Step(float mid, float side, float& outMid, float& outSide, float* widthCurve,
                            float* widthMeter, bool monoSafe) QV_NONBLOCKING
 {
-  const int k = mFramePosA % mFrameLength;
+  // N is a power of two, so the reductions modulo N/2 and N/4 are masks.
+  const int k = mFramePosA & (mFrameLength - 1);
   mFramePosA = k;
-  const int j = (k + mHopSize) % mFrameLength;
+  const int j = (k + mHopSize) & (mFrameLength - 1);
   mFramePosB = j;
-  const int q = k % mHopSize;
+  const int q = k & (mHopSize - 1);
 
   // Output first: this step's input must not reach its own output.
   const float midOut = mMidOut[static_cast<size_t>(q)] + mMidTail[static_cast<size_t>(q)];
@@ -210,19 +216,71 @@ void FFTOLAProcessor::ProcessFrame(float* widthCurve, float* widthMeter, bool mo
   }
 }
 
+namespace
+{
+// Magnitudes and gains of bins 1..last; the mid's spectrum becomes the unit vector of its phase.
+// A mid more than 100 dB below the side is replaced by one exactly 100 dB below it in the side's
+// phase; an empty bin has phase 0 (pi for a negative zero real part, as the arctangent gives).
+// Written without branches so that it vectorises.
+void BinMagnitudes(float* __restrict midRe, float* __restrict midIm, float* __restrict sideRe,
+                   float* __restrict sideIm, float* __restrict binSide, float* __restrict binMid,
+                   const float* __restrict sideGains, const float* __restrict midGains, int last) QV_NONBLOCKING
+{
+  for (int m = 1; m <= last; ++m)
+  {
+    const float reM = midRe[m], imM = midIm[m], reS = sideRe[m], imS = sideIm[m];
+    const float magM = std::sqrt(reM * reM + imM * imM);
+    const float magS = std::sqrt(reS * reS + imS * imS);
+    const bool floorMid = magS > kMidFloorRatio * magM;
+    const float phaseRe = floorMid ? reS : reM;
+    const float phaseIm = floorMid ? imS : imM;
+    const float phaseMag = floorMid ? magS : magM;
+    const bool empty = !(phaseMag > 0.0f);
+    const float inv = 1.0f / (empty ? 1.0f : phaseMag);
+    midRe[m] = empty ? std::copysign(1.0f, phaseRe) : phaseRe * inv;
+    midIm[m] = empty ? 0.0f : phaseIm * inv;
+    const float sideGain = sideGains[m];
+    binSide[m] = magS * sideGain;
+    binMid[m] = (floorMid ? kMidFloor * magS : magM) * midGains[m] + kTiny;
+    sideRe[m] = reS * sideGain;
+    sideIm[m] = imS * sideGain;
+  }
+}
+
+// Smoothed width per bin, taken after the width factor and before the Mono Safe limit. A
+// non-finite sample makes a non-finite width; keeping the previous value instead lets the meter
+// recover once that sample has left the frames (0.9 x NaN would stay NaN until a reset).
+void SmoothWidths(float* __restrict smoothed, const float* __restrict binSide, const float* __restrict binMid,
+                  int last) QV_NONBLOCKING
+{
+  for (int m = 1; m <= last; ++m)
+  {
+    const float S = binSide[m], M = binMid[m];
+    const float r = S / M;
+    const float a = S <= M ? 0.5f * r : (1.0f - M / S) * 0.5f + 0.5f;
+    const float next = smoothed[m] * kSmoothKeep + a * kSmoothTake;
+    smoothed[m] = std::fabs(next) <= std::numeric_limits<float>::max() ? next : smoothed[m];
+  }
+}
+} // namespace
+
 // The bin rule, arranged to do per frame and per bin only what changes there while giving the same
 // results as the literal evaluation up to rounding:
 // - a bin's curve point depends only on the bin width and comes from a set-up table;
 // - the two powers of w depend only on the curve point; each point is read once per frame and its
-//   powers are recomputed only when its value changed since the frame before;
+//   powers (and the per-bin gains taken from them) are recomputed only when its value changed;
 // - setting a magnitude while keeping the phase is a scaling of (re, im) by new / old magnitude,
-//   so no arctangent, sine or cosine is needed.
+//   so no arctangent, sine or cosine is needed;
+// - the work runs in passes without branches, which the compiler turns into vector code; only
+//   Mono Safe's power, needed in the bins where the side is the louder, stays per bin.
 void FFTOLAProcessor::ApplyBinRule(float* midRe, float* midIm, float* sideRe, float* sideIm,
                                    float* widthCurve, float* widthMeter, bool monoSafe) QV_NONBLOCKING
 {
+  const int lastBin = mNumBins - 1;
   float* pointWidth = mPointWidth.data();
   float* sideGainOf = mPointSideGain.data();
   float* midGainOf = mPointMidGain.data();
+  bool curveChanged = false;
   for (int p = 0; p < kNumCurvePoints; ++p)
   {
     const float w = LoadRelaxed(widthCurve + p);
@@ -231,73 +289,49 @@ void FFTOLAProcessor::ApplyBinRule(float* midRe, float* midIm, float* sideRe, fl
       pointWidth[p] = w;
       sideGainOf[p] = std::pow(w, kSideExponent);
       midGainOf[p] = w > 1.0f ? std::pow(kMidStep, w - 1.0f) : 1.0f;
+      curveChanged = true;
+    }
+  }
+  float* binSideGain = mBinSideGain.data();
+  float* binMidGain = mBinMidGain.data();
+  if (curveChanged)
+  {
+    const int* binPoint = mBinCurvePoint.data();
+    for (int m = 1; m <= lastBin; ++m)
+    {
+      binSideGain[m] = sideGainOf[binPoint[m]];
+      binMidGain[m] = midGainOf[binPoint[m]];
     }
   }
 
-  const int* binPoint = mBinCurvePoint.data();
-  float* smoothed = mSmoothedWidth.data();
-  const int lastBin = mNumBins - 1;
+  float* binMid = mBinMid.data();
+  float* binSide = mBinSide.data();
+  BinMagnitudes(midRe, midIm, sideRe, sideIm, binSide, binMid, binSideGain, binMidGain, lastBin);
   const int lastMeterBin = std::min(lastBin, kLastMeterBin);
+  float* smoothed = mSmoothedWidth.data();
+  SmoothWidths(smoothed, binSide, binMid, lastMeterBin);
+  for (int m = 1; m <= lastMeterBin; ++m)
+    StoreRelaxed(widthMeter + m, monoSafe && smoothed[m] > kMeterCap ? kMeterCap : smoothed[m]);
+
+  // Mono Safe: where the side is the louder, the mid rises by r^0.3333 and the side falls by
+  // r^0.6666, leaving them about equal.
+  if (monoSafe)
+    for (int m = 1; m <= lastBin; ++m)
+    {
+      const float r = binSide[m] / binMid[m];
+      if (r > 1.0f)
+      {
+        const float c = std::pow(r, kLimitExponent);
+        binMid[m] = binMid[m] * c;
+        const float sideCut = 1.0f / (c * c);
+        sideRe[m] *= sideCut;
+        sideIm[m] *= sideCut;
+      }
+    }
+
   for (int m = 1; m <= lastBin; ++m)
   {
-    const float reM = midRe[m], imM = midIm[m];
-    const float reS = sideRe[m], imS = sideIm[m];
-    float magM = std::sqrt(reM * reM + imM * imM);
-    const float magS = std::sqrt(reS * reS + imS * imS);
-
-    // Unit vector of the mid's phase; an empty bin has phase 0 (or pi for a negative zero real
-    // part, as the two-argument arctangent gives).
-    float cosM, sinM;
-    if (magS > kMidFloorRatio * magM)
-    {
-      magM = kMidFloor * magS;
-      const float inv = 1.0f / magS;
-      cosM = reS * inv;
-      sinM = imS * inv;
-    }
-    else if (magM > 0.0f)
-    {
-      const float inv = 1.0f / magM;
-      cosM = reM * inv;
-      sinM = imM * inv;
-    }
-    else
-    {
-      cosM = std::copysign(1.0f, reM);
-      sinM = 0.0f;
-    }
-
-    const int p = binPoint[m];
-    const float sideGain = sideGainOf[p];
-    float S = magS * sideGain;
-    float M = magM * midGainOf[p] + kTiny;
-    const float r = S / M;
-
-    if (m <= lastMeterBin)
-    {
-      const float a = S <= M ? 0.5f * r : (1.0f - M / S) * 0.5f + 0.5f;
-      const float next = smoothed[m] * kSmoothKeep + a * kSmoothTake;
-      // A non-finite sample makes a non-finite width; keeping the previous value lets the meter
-      // recover once that sample has left the frames (0.9 x NaN would stay NaN for good).
-      if (std::isfinite(next))
-        smoothed[m] = next;
-      const float shown = monoSafe && smoothed[m] > kMeterCap ? kMeterCap : smoothed[m];
-      StoreRelaxed(widthMeter + m, shown);
-    }
-
-    float sideScale = sideGain;
-    if (monoSafe && r > 1.0f)
-    {
-      const float c = std::pow(r, kLimitExponent);
-      M = M * c;
-      const float sideCut = 1.0f / (c * c);
-      S = S * sideCut;
-      sideScale = sideGain * sideCut;
-    }
-
-    midRe[m] = M * cosM;
-    midIm[m] = M * sinM;
-    sideRe[m] = reS * sideScale;
-    sideIm[m] = imS * sideScale;
+    midRe[m] *= binMid[m];
+    midIm[m] *= binMid[m];
   }
 }

@@ -54,8 +54,9 @@ public:
                 float* widthMeter, bool monoSafe, bool& meterReady) QV_NONBLOCKING;
 
   // The bin rule over bins 1..N/2 of one frame's spectra, in place, updating the smoothed widths
-  // and the meter as a frame does (bin 0 is left alone). Process2 runs exactly this; it is public
-  // so that tests can hold it against a literal evaluation bin by bin.
+  // and the meter as a frame does (bin 0 is left alone); the four arrays must not overlap.
+  // Process2 runs exactly this; it is public so that tests can hold it against a literal
+  // evaluation bin by bin.
   void ApplyBinRule(float* midRe, float* midIm, float* sideRe, float* sideIm, float* widthCurve,
                     float* widthMeter, bool monoSafe) QV_NONBLOCKING;
 
@@ -105,4 +106,8 @@ private:
   std::vector<float> mPointWidth;
   std::vector<float> mPointSideGain;
   std::vector<float> mPointMidGain;
+  std::vector<float> mBinSideGain; // per bin: the gains of its curve point
+  std::vector<float> mBinMidGain;
+  std::vector<float> mBinSide;     // per bin, within a frame: the side and mid magnitudes S and M
+  std::vector<float> mBinMid;
 };
