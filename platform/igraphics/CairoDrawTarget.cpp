@@ -66,7 +66,7 @@ std::shared_ptr<const APIBitmap> APIBitmap::LoadPNG(const std::string& path, int
 }
 
 FontRegistry::FontRegistry()
-    : mFallback(cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
+    : mFallback(cairo_toy_font_face_create("@cairo:sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
       mMeasureSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
       mMeasure(cairo_create(mMeasureSurface)) {}
 

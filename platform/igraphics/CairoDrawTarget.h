@@ -42,7 +42,8 @@ struct TextMetrics {
   float descent = 0.f;
 };
 
-// Fonts by identifier. A style that names an unknown font is drawn in a generic sans-serif face.
+// Fonts by identifier. A style that names an unknown font is drawn in Cairo's own built-in
+// sans-serif face (no system font lookup, so the result is the same on every machine).
 class FontRegistry {
 public:
   FontRegistry();

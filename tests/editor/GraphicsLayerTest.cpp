@@ -460,3 +460,31 @@ TEST_F(GraphicsLayerTest, FrameworkSliderJumpsToThePointerAndHidesTheCursor) {
   g->OnMouseWheel(400, 50, IMouseMod(), 3.f);
   EXPECT_DOUBLE_EQ(s->GetValue(), 0.78);
 }
+
+TEST(EditorDelegateLink, OpenMovesControlsToTheParametersAndCloseUnhooks) {
+  TestDelegate delegate;
+  delegate.GetParam(8)->Set(3.0);
+  IControl* knob = nullptr;
+  delegate.mMakeGraphicsFunc = [&] { return MakeGraphics(delegate, 600, 600, 60, 1.f); };
+  delegate.mLayoutFunc = [&](IGraphics* g) {
+    knob = g->AttachControl(new IBKnobControl(IRECT(441, 524, 501, 584), IBitmap(), 8));
+    knob->SetValue(0.0);  // the delegate, not the layout, brings it to the parameter
+  };
+  IGraphics* g = delegate.OpenEditor();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->Width(), 600);
+  EXPECT_EQ(g->FPS(), 60);
+  EXPECT_EQ(g->GetDelegate()->GetParamForUI(8), delegate.GetParam(8));
+  EXPECT_EQ(g->GetDelegate()->GetParamForUI(11), nullptr);
+  EXPECT_DOUBLE_EQ(knob->GetValue(), 0.75) << "OnUIOpen sent every parameter to its controls";
+
+  delegate.SendParameterValueFromDelegate(8, 0.25, true);
+  EXPECT_DOUBLE_EQ(knob->GetValue(), 0.25);
+  delegate.SendParameterValueFromDelegate(8, -3.0, false);
+  EXPECT_DOUBLE_EQ(knob->GetValue(), 0.25);
+  EXPECT_EQ(delegate.Count("send"), 0);
+
+  delete delegate.CloseEditor();
+  EXPECT_FALSE(delegate.mSetControlValuesFunc);
+  delegate.SendParameterValueFromDelegate(8, 0.5, true);  // no window: nothing to move, no crash
+}
