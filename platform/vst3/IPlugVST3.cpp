@@ -124,7 +124,8 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
 
 tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
 {
-  if (!state && mSetUp.load(std::memory_order_acquire))
+  // Stopping clears every audio history, so that the next start begins from silence.
+  if (!state)
     OnReset();
   return kResultOk;
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 using namespace qvtest;
 
@@ -107,6 +108,60 @@ TEST_F(ParameterTest, ListInOrderWithTheirInformation)
   ParameterInfo info{};
   EXPECT_NE(Ctrl()->getParameterInfo(13, info), kResultOk);
   EXPECT_NE(Ctrl()->getParameterInfo(-1, info), kResultOk);
+}
+
+// The rules a validator applies to any plug-in's parameter list.
+TEST_F(ParameterTest, FlagsRangesAndStepsAreConsistent)
+{
+  std::set<ParamID> ids;
+  int bypassParams = 0, programParams = 0;
+  for (int32 i = 0; i < Ctrl()->getParameterCount(); ++i)
+  {
+    ParameterInfo info{};
+    ASSERT_EQ(Ctrl()->getParameterInfo(i, info), kResultOk);
+    SCOPED_TRACE(ToUtf8(info.title));
+    EXPECT_TRUE(ids.insert(info.id).second) << "ids are unique";
+    EXPECT_FALSE(ToUtf8(info.title).empty());
+    EXPECT_GE(info.stepCount, 0);
+    EXPECT_GE(info.defaultNormalizedValue, 0.0);
+    EXPECT_LE(info.defaultNormalizedValue, 1.0);
+    EXPECT_FALSE((info.flags & ParameterInfo::kCanAutomate) && (info.flags & ParameterInfo::kIsReadOnly));
+    if (info.flags & ParameterInfo::kIsList)
+    {
+      EXPECT_GT(info.stepCount, 0);
+    }
+    if (info.flags & ParameterInfo::kIsBypass)
+    {
+      ++bypassParams;
+      EXPECT_EQ(info.stepCount, 1);
+    }
+    if (info.flags & ParameterInfo::kIsProgramChange)
+    {
+      ++programParams;
+      UnitInfo unit{};
+      ASSERT_EQ(mInstance->Units()->getUnitInfo(0, unit), kResultOk);
+      EXPECT_EQ(unit.id, info.unitId);
+      ProgramListInfo list{};
+      ASSERT_EQ(mInstance->Units()->getProgramListInfo(0, list), kResultOk);
+      EXPECT_EQ(list.id, static_cast<ProgramListID>(info.id));
+      EXPECT_EQ(info.stepCount, list.programCount - 1);
+    }
+    // A stepped parameter has one distinct text per step, and each step's text reads back to it.
+    if (info.stepCount > 0)
+    {
+      std::set<std::string> texts;
+      for (int32 k = 0; k <= info.stepCount; ++k)
+      {
+        const double n = static_cast<double>(k) / info.stepCount;
+        const std::string text = Text(info.id, n);
+        texts.insert(text);
+        EXPECT_NEAR(FromText(info.id, text.c_str()), n, 1e-9) << text;
+      }
+      EXPECT_EQ(texts.size(), static_cast<size_t>(info.stepCount + 1));
+    }
+  }
+  EXPECT_EQ(bypassParams, 1);
+  EXPECT_EQ(programParams, 1);
 }
 
 struct TextRow

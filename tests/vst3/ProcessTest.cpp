@@ -378,6 +378,47 @@ TEST_F(ProcessTest, RandomBlockSizesBeyondTheMaximumWithRandomChanges64)
   RandomBlocksAndChanges<double>(*mInstance, kSample64, 2);
 }
 
+TEST_F(ProcessTest, ManyInstancesAtOnceStayIndependent)
+{
+  // Thirty-two live instances, every other one host-bypassed: each bypassed one gives its own
+  // input back delayed, each other one its own processed signal, whatever its neighbours do.
+  constexpr int kInstances = 32;
+  constexpr int kFrames = 256;
+  std::vector<std::unique_ptr<Instance>> instances;
+  std::vector<std::unique_ptr<Block<float>>> blocks;
+  for (int k = 0; k < kInstances; ++k)
+  {
+    instances.push_back(std::make_unique<Instance>(mFactory));
+    ASSERT_EQ(instances.back()->Start(44100.0, kFrames), kResultOk);
+    blocks.push_back(std::make_unique<Block<float>>(kFrames));
+  }
+  ParameterChanges bypassOn;
+  bypassOn.Add(kHostBypassID, 1.0);
+  const int latency = 2048;
+  std::vector<std::vector<float>> firstIn(kInstances), delayed(kInstances);
+  for (int round = 0; round * kFrames < latency + kFrames; ++round)
+    for (int k = 0; k < kInstances; ++k)
+    {
+      Block<float>& block = *blocks[static_cast<size_t>(k)];
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kFrames; ++i)
+          block.In(c)[i] = static_cast<float>(k + 1) * 0.01f * static_cast<float>(((i + round) % 13) - 6) / 6.0f;
+      if (round == 0)
+        firstIn[static_cast<size_t>(k)].assign(block.In(0), block.In(0) + kFrames);
+      const bool bypassed = k % 2 == 0;
+      ASSERT_EQ(instances[static_cast<size_t>(k)]->Processor()->process(
+                    block.Data(kFrames, round == 0 && bypassed ? &bypassOn : nullptr)),
+                kResultOk);
+      ASSERT_TRUE(OutputClean(block, kFrames));
+      if ((round + 1) * kFrames == latency + kFrames)
+        delayed[static_cast<size_t>(k)].assign(block.Out(0), block.Out(0) + kFrames);
+    }
+  for (int k = 0; k < kInstances; k += 2)
+    EXPECT_EQ(delayed[static_cast<size_t>(k)], firstIn[static_cast<size_t>(k)]) << "instance " << k;
+  for (int k = 1; k < kInstances; k += 2)
+    EXPECT_NE(delayed[static_cast<size_t>(k)], firstIn[static_cast<size_t>(k)]) << "instance " << k;
+}
+
 TEST_F(ProcessTest, SameResultIn32And64Bits)
 {
   // The plug-in computes in 32 bits inside; a 64-bit host gets the same output as a 32-bit host
