@@ -22,9 +22,7 @@ void DefaultAnimationFunc(IControl* caller) {
 void GetDisplayWithLabel(const IParam& param, std::string& str, bool withDisplayText) {
   param.GetDisplay(str, withDisplayText);
   const char* label = param.GetLabel();
-  // A value shown as one of its texts carries no unit.
-  const bool showsText = withDisplayText && param.NDisplayTexts() > 0;
-  if (!showsText && label && *label) {
+  if (label && *label) {
     str += ' ';
     str += label;
   }

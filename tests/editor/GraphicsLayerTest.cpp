@@ -488,3 +488,14 @@ TEST(EditorDelegateLink, OpenMovesControlsToTheParametersAndCloseUnhooks) {
   EXPECT_FALSE(delegate.mSetControlValuesFunc);
   delegate.SendParameterValueFromDelegate(8, 0.5, true);  // no window: nothing to move, no crash
 }
+
+TEST(DisplayText, ValueThenBlankAndLabelWhenThereIsOne) {
+  TestDelegate d;
+  d.GetParam(8)->Set(-1.5);
+  struct Case { int idx; const char* text; };
+  for (const Case& c : {Case{8, "-1.5 dB"}, Case{5, "100 %"}, Case{1, "100"}, Case{0, "Process"}}) {
+    std::string s = "stale";
+    GetDisplayWithLabel(*d.GetParam(c.idx), s, true);
+    EXPECT_EQ(s, c.text);
+  }
+}
