@@ -499,3 +499,50 @@ TEST(DisplayText, ValueThenBlankAndLabelWhenThereIsOne) {
     EXPECT_EQ(s, c.text);
   }
 }
+
+namespace {
+
+// What a window system subclass sees through the platform hooks.
+class WindowedGraphics : public IGraphics {
+public:
+  using IGraphics::IGraphics;
+  int presents = 0, hides = 0, shows = 0;
+  int windowW = 0, windowH = 0;
+
+protected:
+  void PlatformPresent(cairo_surface_t* image) override {
+    ++presents;
+    EXPECT_EQ(cairo_image_surface_get_width(image), SurfaceWidth());
+  }
+  void PlatformResize(int w, int h) override { windowW = w; windowH = h; }
+  void PlatformHideCursor(bool hide) override { ++(hide ? hides : shows); }
+};
+
+}  // namespace
+
+TEST(WindowHooks, FramesPresentOnlyWhenDirtyAndResizeReachesTheWindow) {
+  TestDelegate delegate;
+  WindowedGraphics g(delegate, 600, 600, 60, 1.f);
+  g.SetScaleConstraints(0.67f, 1.5f);
+  auto* sw = g.AttachControl(new IBSwitchControl(IRECT(10, 10, 40, 40), IBitmap(), 9));
+  g.OnFrame();
+  EXPECT_EQ(g.presents, 1);
+  g.OnFrame();
+  EXPECT_EQ(g.presents, 1) << "nothing dirty, nothing drawn";
+  sw->SetValueFromDelegate(1.0);
+  g.OnFrame();
+  EXPECT_EQ(g.presents, 2);
+
+  g.Resize(600, 600, 1.5f, true);
+  EXPECT_EQ(g.windowW, 900);
+  EXPECT_EQ(g.windowH, 900);
+  g.Resize(600, 600, 1.25f, false);
+  EXPECT_EQ(g.windowW, 900) << "the window is left alone when asked";
+
+  g.HideMouseCursor(true);
+  g.HideMouseCursor(true);
+  g.HideMouseCursor(false);
+  g.HideMouseCursor(false);
+  EXPECT_EQ(g.hides, 1);
+  EXPECT_EQ(g.shows, 1);
+}
