@@ -19,11 +19,19 @@
 namespace
 {
 
+// The bundle under test: the built one, or the one QUORVANE_VST3_BUNDLE names (for example the
+// copy that scripts/build installs in ~/.vst3).
+juce::String BundlePath()
+{
+  const juce::String fromEnv = juce::SystemStats::getEnvironmentVariable("QUORVANE_VST3_BUNDLE", {});
+  return fromEnv.isNotEmpty() ? fromEnv : juce::String(QV_VST3_BUNDLE);
+}
+
 juce::PluginDescription FindPlugin()
 {
   juce::VST3PluginFormat format;
   juce::OwnedArray<juce::PluginDescription> found;
-  format.findAllTypesForFile(found, QV_VST3_BUNDLE);
+  format.findAllTypesForFile(found, BundlePath());
   if (found.size() != 1)
     throw std::runtime_error("the bundle does not offer exactly one plug-in");
   return *found[0];
@@ -72,6 +80,16 @@ double StateValue(const juce::MemoryBlock& component, int index)
   if (component.getSize() >= static_cast<size_t>(index + 1) * 8)
     std::memcpy(&v, static_cast<const char*>(component.getData()) + index * 8, 8);
   return v;
+}
+
+TEST(HostTest, FoundByAFolderScan)
+{
+  // A DAW scans its VST3 folders for bundles; the folder holding ours yields it.
+  juce::VST3PluginFormat format;
+  const juce::File bundle(BundlePath());
+  const juce::StringArray found = format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false, false);
+  EXPECT_TRUE(found.contains(bundle.getFullPathName())) << found.joinIntoString(", ").toStdString();
+  EXPECT_TRUE(format.fileMightContainThisPluginType(bundle.getFullPathName()));
 }
 
 TEST(HostTest, NameVendorCategory)
