@@ -36,8 +36,8 @@ std::vector<std::string>& DefaultFolders() {
 void IGraphics::SetDefaultResourceFolders(std::vector<std::string> folders) { DefaultFolders() = std::move(folders); }
 
 IGraphics::IGraphics(IGraphicsDelegate* delegate, int width, int height, int fps, float scale)
-    : mDelegate(delegate), mWidth(std::max(1, width)), mHeight(std::max(1, height)), mFPS(fps),
-      mDrawScale(std::isfinite(scale) && scale > 0.f ? scale : 1.f), mResourceFolders(DefaultFolders()),
+    : mDelegate(delegate), mWidth(std::clamp(width, 1, kMaxLayoutSize)), mHeight(std::clamp(height, 1, kMaxLayoutSize)), mFPS(fps),
+      mDrawScale(std::isfinite(scale) && scale > 0.f ? std::min(scale, 4.f) : 1.f), mResourceFolders(DefaultFolders()),
       mClock(SteadyMs) {
   CreateSurface();
 }
@@ -85,13 +85,13 @@ bool IGraphics::WritePNG(const std::string& path) const {
 // ---------------------------------------------------------------- size and scale
 
 void IGraphics::SetScaleConstraints(float lo, float hi) {
-  if (!(std::isfinite(lo) && std::isfinite(hi) && lo > 0.f && hi >= lo)) return;
+  if (!(std::isfinite(lo) && std::isfinite(hi) && lo > 0.f && hi >= lo && hi <= 4.f)) return;
   mMinScale = lo;
   mMaxScale = hi;
 }
 
 void IGraphics::SetSizeConstraints(int minW, int maxW, int minH, int maxH) {
-  if (minW < 1 || minH < 1 || maxW < minW || maxH < minH) return;
+  if (minW < 1 || minH < 1 || maxW < minW || maxH < minH || maxW > kMaxLayoutSize || maxH > kMaxLayoutSize) return;
   mMinW = minW;
   mMaxW = maxW;
   mMinH = minH;

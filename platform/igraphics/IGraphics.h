@@ -189,7 +189,10 @@ private:
   int mWidth, mHeight, mFPS;
   float mDrawScale;
   float mMinScale = 0.5f, mMaxScale = 2.f;
-  int mMinW = 1, mMaxW = 1 << 14, mMinH = 1, mMaxH = 1 << 14;
+  // Until the plug-in sets its own: wide enough for any editor, small enough that the image
+  // (size x scale, 4 bytes a pixel) can always be allocated.
+  static constexpr int kMaxLayoutSize = 4096;
+  int mMinW = 1, mMaxW = kMaxLayoutSize, mMinH = 1, mMaxH = kMaxLayoutSize;
   float mScreenScale = 1.f;
 
   std::vector<std::string> mResourceFolders;

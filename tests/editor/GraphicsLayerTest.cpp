@@ -230,8 +230,28 @@ TEST_F(GraphicsLayerTest, ResizeKeepsScaleAndSizeWithinLimits) {
   }
   EXPECT_GT(probe->rescales, 0);
   g->Resize(600, 600, 1.5f);
+  // Limits that make no sense are refused; the ones in force stay.
+  g->SetScaleConstraints(2.f, 1.f);
+  g->SetSizeConstraints(500, 400, 300, 1200);
+  g->SetSizeConstraints(300, 1 << 30, 300, 1200);
+  EXPECT_FLOAT_EQ(g->GetMaxScale(), 1.5f);
+  g->Resize(100000, 100000, 1.5f);
+  EXPECT_EQ(g->Width(), 1200);
+  g->Resize(600, 600, 1.5f);
   EXPECT_EQ(g->SurfaceWidth(), 900);
   EXPECT_EQ(g->SurfaceHeight(), 900);
+}
+
+TEST(GraphicsContext, UnusableSizesAndScalesAreLimited) {
+  struct Case { int w, h; float scale; int ew, eh; float escale; };
+  const Case cases[] = {{100000, -5, std::nanf(""), 4096, 1, 1.f}, {600, 600, -1.f, 600, 600, 1.f}, {600, 600, 50.f, 600, 600, 4.f}};
+  for (const Case& c : cases) {
+    IGraphics g(nullptr, c.w, c.h, 60, c.scale);
+    EXPECT_EQ(g.Width(), c.ew);
+    EXPECT_EQ(g.Height(), c.eh);
+    EXPECT_FLOAT_EQ(g.GetDrawScale(), c.escale);
+    g.Draw();
+  }
 }
 
 TEST_F(GraphicsLayerTest, CornerResizerScalesSoTheGrabbedPointFollowsThePointer) {
