@@ -94,6 +94,11 @@ TEST_P(SnapshotTest, SlidersAndKnob) {
   delegate.GetParam(8)->Set(-1.5);
   knob->SetValueFromDelegate(delegate.GetParam(8)->GetNormalized());
   g->DisableControl(5, true);
+  // The framework's bitmap switch (on) and button (off) beside them.
+  const IBitmap blue = g->LoadBitmap("BlueBtn.png", 2);
+  g->AttachControl(new IBSwitchControl(260, 534, blue, 6))->SetValueFromDelegate(1.0);
+  g->AttachControl(new IBSwitchControl(532, 534, g->LoadBitmap("BypassBtn.png", 2), 0));
+  g->AttachControl(new IBButtonControl(532, 472, blue));
   Snap("sliders-and-trim-knob");
 
   g->OnMouseDblClick(470, 550, IMouseMod());
