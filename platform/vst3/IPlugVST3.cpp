@@ -109,6 +109,10 @@ uint32 PLUGIN_API IPlugVST3::getTailSamples()
 
 tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
 {
+  // The plug-in's derived values exist only after initialize; a set-up before it is refused so
+  // that no block can run on them.
+  if (!mInitialized)
+    return kNotInitialized;
   if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
     return kResultFalse;
   if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock <= 0)

@@ -174,6 +174,11 @@ TEST_F(ProcessTest, SampleSizesAndSetupsThatAreRefused)
   for (ProcessSetup setup : bad)
     EXPECT_NE(Proc()->setupProcessing(setup), kResultOk) << setup.symbolicSampleSize << " " << setup.maxSamplesPerBlock
                                                          << " " << setup.sampleRate;
+  // Before initialize there is nothing to set up.
+  Instance bare(mFactory, false);
+  ProcessSetup good{kRealtime, kSample32, 512, 44100.0};
+  EXPECT_NE(bare.Processor()->setupProcessing(good), kResultOk);
+
   // Before any good set-up, a block comes out silent.
   Block<float> block(64);
   std::fill(block.In(0), block.In(0) + 64, 0.5f);
