@@ -179,6 +179,29 @@ TEST_F(StateTest, FailingStreams)
   EXPECT_NE(mInstance->Component()->getState(&readOnly), kResultOk);
 }
 
+TEST_F(StateTest, ReadingStopsAtAnErrorExceptForWaveLab)
+{
+  // A stream that hands out 40 bytes at a time and calls every such read an error.
+  const std::vector<uint8_t> stored = MakeState({1, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}, 0);
+  auto erring = [](ByteStream& s) {
+    s.mMaxPerRead = 40;
+    s.mErrorWithData = true;
+  };
+
+  // Any other host: the reading ends after the first piece, so only 40 bytes apply.
+  ByteStream first(stored);
+  erring(first);
+  EXPECT_NE(mInstance->Component()->setState(&first), kResultOk);
+  EXPECT_EQ(StateValues(mInstance->GetState()), (ValueSet{1, 10, 20, 30, 40, 0, 1, 1, 0, 0, 1}));
+
+  // WaveLab: reading goes on while bytes arrive, and the whole block applies.
+  Instance wavelab(mFactory, true, "WaveLab Pro 11");
+  ByteStream second(stored);
+  erring(second);
+  wavelab.Component()->setState(&second);
+  EXPECT_EQ(StateValues(wavelab.GetState()), (ValueSet{1, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}));
+}
+
 TEST_F(StateTest, RestoreRefreshesTheHostsView)
 {
   ASSERT_EQ(mInstance->SetState(MakeState({1, 10, 20, 30, 40, 200, 0, 0, 3, 1, 1.5}, 1)), kResultOk);

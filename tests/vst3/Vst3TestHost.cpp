@@ -196,19 +196,21 @@ tresult PLUGIN_API ByteStream::read(void* buffer, int32 numBytes, int32* numByte
   if (numBytes < 0 || !buffer)
     return kInvalidArgument;
   int32 n = numBytes;
+  if (mMaxPerRead > 0 && n > mMaxPerRead)
+    n = mMaxPerRead;
   if (mEndless)
     std::memset(buffer, 0x7F, static_cast<size_t>(n));
   else
   {
     const int64 left = static_cast<int64>(mBytes.size()) - mPos;
-    n = static_cast<int32>(std::max<int64>(0, std::min<int64>(left, numBytes)));
+    n = static_cast<int32>(std::max<int64>(0, std::min<int64>(left, n)));
     if (n > 0)
       std::memcpy(buffer, mBytes.data() + mPos, static_cast<size_t>(n));
   }
   mPos += n;
   if (numBytesRead)
     *numBytesRead = n;
-  return kResultOk;
+  return (mErrorWithData && n > 0) ? kResultFalse : kResultOk;
 }
 
 tresult PLUGIN_API ByteStream::write(void* buffer, int32 numBytes, int32* numBytesWritten)
