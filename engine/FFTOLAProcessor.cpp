@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "FFTWRealFFT.h"
 
@@ -69,26 +70,35 @@ int FFTOLAProcessor::CurvePointForBin(int bin, float hzPerBin)
 float FFTOLAProcessor::SetUpProcessor(int fftSize, float sampleRate)
 {
   const int n = NormalisedTransformSize(fftSize);
+  const auto un = static_cast<size_t>(n);
+  const auto bins = un / 2 + 1;
+
+  // Memory first, sizes last: the arrays only grow until the FFT is ready, so if an allocation
+  // throws the engine keeps its old size with arrays at least that long, and a later Process2
+  // still stays inside them. Shrinking cannot throw and comes after.
+  const auto sizedArrays = {std::pair{&mMidFrameA, un}, {&mMidFrameB, un}, {&mSideFrameA, un}, {&mSideFrameB, un},
+                            {&mMidOut, un}, {&mSideOut, un}, {&mWindow, un}, {&mMidRe, bins}, {&mMidIm, bins},
+                            {&mSideRe, bins}, {&mSideIm, bins}, {&mBinSideGain, bins}, {&mBinMidGain, bins},
+                            {&mBinSide, bins}, {&mBinMid, bins}, {&mMidTail, un / 2}, {&mSideTail, un / 2},
+                            {&mSmoothedWidth, size_t{kSmoothedWidthSize}}};
+  for (auto [array, length] : sizedArrays)
+    if (array->size() < length)
+      array->resize(length);
+  if (mBinCurvePoint.size() < bins)
+    mBinCurvePoint.resize(bins);
+  mFFT->init(un);
+  for (auto [array, length] : sizedArrays)
+    array->resize(length);
+  mBinCurvePoint.resize(bins);
+
   mSampleRateHz = sampleRate;
   mTransformSize = n;
   mNumBins = n / 2 + 1;
   mFrameLength = n / 2;
   mHopSize = n / 4;
   mLastFramePos = n / 2 - 1;
-  mFFT->init(static_cast<size_t>(n));
   mHzPerBin = sampleRate / static_cast<float>(n);
 
-  const auto un = static_cast<size_t>(n);
-  const auto bins = static_cast<size_t>(mNumBins);
-  for (auto* frame : {&mMidFrameA, &mMidFrameB, &mSideFrameA, &mSideFrameB, &mMidOut, &mSideOut, &mWindow})
-    frame->resize(un);
-  for (auto* spectrum : {&mMidRe, &mMidIm, &mSideRe, &mSideIm})
-    spectrum->resize(bins);
-  mMidTail.resize(un / 2);
-  mSideTail.resize(un / 2);
-  mSmoothedWidth.resize(kSmoothedWidthSize);
-
-  mBinCurvePoint.resize(bins);
   for (int m = 0; m < mNumBins; ++m)
     mBinCurvePoint[static_cast<size_t>(m)] = CurvePointForBin(m, mHzPerBin);
   // The power cache starts at width 1, whose gains are exactly 1; the first frame refreshes every
@@ -96,10 +106,8 @@ float FFTOLAProcessor::SetUpProcessor(int fftSize, float sampleRate)
   mPointWidth.assign(kNumCurvePoints, 1.0f);
   mPointSideGain.assign(kNumCurvePoints, 1.0f);
   mPointMidGain.assign(kNumCurvePoints, 1.0f);
-  mBinSideGain.assign(bins, 1.0f);
-  mBinMidGain.assign(bins, 1.0f);
-  mBinSide.assign(bins, 0.0f);
-  mBinMid.assign(bins, 0.0f);
+  std::fill(mBinSideGain.begin(), mBinSideGain.end(), 1.0f);
+  std::fill(mBinMidGain.begin(), mBinMidGain.end(), 1.0f);
 
   ClearAudioBuffers();
 
