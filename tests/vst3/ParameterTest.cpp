@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
+
+#include <unistd.h>
 
 using namespace qvtest;
 
@@ -229,26 +232,38 @@ TEST_F(ParameterTest, PlainAndNormalized)
   EXPECT_DOUBLE_EQ(Ctrl()->normalizedParamToPlain(0x10001, 0.5), 4.0);
 }
 
-// Makes a German locale (decimal comma) in a folder of our own and points glibc's locale
-// search path at it. Returns false when the locale tools are missing.
-bool UseCommaLocale()
+// A German locale (decimal comma) compiled into a folder of this process, with glibc's locale
+// search path pointed at it; the folder goes when the test ends.
+class CommaLocale
 {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorvane-locale-test";
-  const std::filesystem::path locale = dir / "de_DE.UTF-8";
-  if (!std::filesystem::exists(locale / "LC_NUMERIC"))
+public:
+  CommaLocale()
+  : mDir(std::filesystem::temp_directory_path() / ("quorvane-locale-" + std::to_string(getpid())))
   {
-    std::filesystem::create_directories(dir);
-    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + locale.string() + "' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(locale / "LC_NUMERIC"))
-      return false;
+    std::filesystem::create_directories(mDir);
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (mDir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    std::system(cmd.c_str());
+    setenv("LOCPATH", mDir.c_str(), 1);
+    mActive = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
   }
-  setenv("LOCPATH", dir.c_str(), 1);
-  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-}
+  ~CommaLocale()
+  {
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    std::error_code ec;
+    std::filesystem::remove_all(mDir, ec);
+  }
+  bool Active() const { return mActive; }
+
+private:
+  std::filesystem::path mDir;
+  bool mActive = false;
+};
 
 TEST_F(ParameterTest, TextsDoNotDependOnTheProcessLocale)
 {
-  if (!UseCommaLocale())
+  CommaLocale locale;
+  if (!locale.Active())
     GTEST_SKIP() << "no locale with a decimal comma could be made (localedef from the locales package)";
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
@@ -256,7 +271,7 @@ TEST_F(ParameterTest, TextsDoNotDependOnTheProcessLocale)
   EXPECT_EQ(Text(10, 1.0), "1.50");
   EXPECT_NEAR(FromText(8, "1.5"), 7.5 / 12.0, 1e-12);
   EXPECT_NEAR(FromText(10, "1.25"), 0.58 / 0.83, 1e-12);
-  std::setlocale(LC_ALL, "C");
+  EXPECT_NEAR(FromText(5, "150,5"), 0.5, 1e-12) << "a comma ends the number wherever the plug-in runs";
 }
 
 TEST_F(ParameterTest, UnitAndProgramList)
