@@ -290,7 +290,10 @@ TEST(Block, FloatingPointModesAreOffAfterEveryBlock)
     _mm_setcsr((saved & ~(kFTZ | kDAZ)) | before);
     RunAudio(*plug, in, 100);
     EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), 0u) << "modes before: " << before;
-    EXPECT_EQ(_mm_getcsr() & ~(kFTZ | kDAZ), saved & ~(kFTZ | kDAZ)); // other bits untouched
+    // The other control bits stay; bits 0 to 5 are sticky exception flags that any arithmetic
+    // may raise, so they are not part of the comparison.
+    constexpr unsigned kControlBits = ~(kFTZ | kDAZ | 0x3Fu);
+    EXPECT_EQ(_mm_getcsr() & kControlBits, saved & kControlBits);
   }
   _mm_setcsr(saved);
 }
