@@ -229,7 +229,9 @@ namespace
 // Magnitudes and gains of bins 1..last; the mid's spectrum becomes the unit vector of its phase.
 // A mid more than 100 dB below the side is replaced by one exactly 100 dB below it in the side's
 // phase; an empty bin has phase 0 (pi for a negative zero real part, as the arctangent gives).
-// Written without branches so that it vectorises.
+// Both sides of every choice are computed first, with operands that raise no floating-point flag
+// for ordinary audio, and the choices then only pick a value: the loop vectorises without
+// speculating arithmetic.
 void BinMagnitudes(float* __restrict midRe, float* __restrict midIm, float* __restrict sideRe,
                    float* __restrict sideIm, float* __restrict binSide, float* __restrict binMid,
                    const float* __restrict sideGains, const float* __restrict midGains, int last) QV_NONBLOCKING
@@ -239,17 +241,19 @@ void BinMagnitudes(float* __restrict midRe, float* __restrict midIm, float* __re
     const float reM = midRe[m], imM = midIm[m], reS = sideRe[m], imS = sideIm[m];
     const float magM = std::sqrt(reM * reM + imM * imM);
     const float magS = std::sqrt(reS * reS + imS * imS);
+    const float flooredMid = kMidFloor * magS;
     const bool floorMid = magS > kMidFloorRatio * magM;
     const float phaseRe = floorMid ? reS : reM;
     const float phaseIm = floorMid ? imS : imM;
     const float phaseMag = floorMid ? magS : magM;
     const bool empty = !(phaseMag > 0.0f);
     const float inv = 1.0f / (empty ? 1.0f : phaseMag);
-    midRe[m] = empty ? std::copysign(1.0f, phaseRe) : phaseRe * inv;
-    midIm[m] = empty ? 0.0f : phaseIm * inv;
+    const float unitRe = phaseRe * inv, unitIm = phaseIm * inv;
+    midRe[m] = empty ? std::copysign(1.0f, phaseRe) : unitRe;
+    midIm[m] = empty ? 0.0f : unitIm;
     const float sideGain = sideGains[m];
     binSide[m] = magS * sideGain;
-    binMid[m] = (floorMid ? kMidFloor * magS : magM) * midGains[m] + kTiny;
+    binMid[m] = (floorMid ? flooredMid : magM) * midGains[m] + kTiny;
     sideRe[m] = reS * sideGain;
     sideIm[m] = imS * sideGain;
   }
@@ -264,8 +268,10 @@ void SmoothWidths(float* __restrict smoothed, const float* __restrict binSide, c
   for (int m = 1; m <= last; ++m)
   {
     const float S = binSide[m], M = binMid[m];
-    const float r = S / M;
-    const float a = S <= M ? 0.5f * r : (1.0f - M / S) * 0.5f + 0.5f;
+    const bool sideLouder = S > M;
+    const float quietWidth = 0.5f * (S / M);
+    const float loudWidth = (1.0f - M / (sideLouder ? S : 1.0f)) * 0.5f + 0.5f;
+    const float a = sideLouder ? loudWidth : quietWidth;
     const float next = smoothed[m] * kSmoothKeep + a * kSmoothTake;
     smoothed[m] = std::fabs(next) <= std::numeric_limits<float>::max() ? next : smoothed[m];
   }

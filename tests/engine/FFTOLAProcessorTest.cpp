@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -470,4 +471,31 @@ TEST(Engine, EverySupportedSizeRunsFrames)
     EXPECT_EQ(out.readySteps.front(), n / 4 - 1) << n;
     EXPECT_TRUE(std::isfinite(out.mid.back()) && std::isfinite(out.side.back())) << n;
   }
+}
+
+// The block loop leaves the floating-point environment as it found it, status flags included, so
+// processing ordinary audio (silence, a side-only bin, Mono Safe, widths 0 and 3) must raise no
+// divide-by-zero, invalid or overflow flag, even where the bin rule computes both sides of a choice.
+TEST(Engine, OrdinaryAudioRaisesNoFloatingPointFlags)
+{
+  FFTOLAProcessor engine;
+  std::vector<float> curve(FFTOLAProcessor::kNumCurvePoints);
+  for (size_t p = 0; p < curve.size(); ++p)
+    curve[p] = p % 3 == 0 ? 0.0f : p % 3 == 1 ? 1.0f : 3.0f;
+  std::vector<float> meter(FFTOLAProcessor::kNumMeterEntries, 0.0f);
+  const size_t len = 4 * 4096;
+  const std::vector<float> silence(len, 0.0f);
+  const auto noise = Noise(len, 16);
+  const auto tone = BinSine(len, 4096, 100);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  for (bool monoSafe : {false, true})
+  {
+    RunEngine(engine, silence, silence, curve, meter, monoSafe);
+    RunEngine(engine, silence, tone, curve, meter, monoSafe);
+    RunEngine(engine, noise, noise, curve, meter, monoSafe);
+    RunEngine(engine, tone, silence, curve, meter, monoSafe);
+  }
+  EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO)) << "divide-by-zero";
+  EXPECT_FALSE(std::fetestexcept(FE_INVALID)) << "invalid";
+  EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW)) << "overflow";
 }
