@@ -229,9 +229,8 @@ namespace
 // Magnitudes and gains of bins 1..last; the mid's spectrum becomes the unit vector of its phase.
 // A mid more than 100 dB below the side is replaced by one exactly 100 dB below it in the side's
 // phase; an empty bin has phase 0 (pi for a negative zero real part, as the arctangent gives).
-// Both sides of every choice are computed first, with operands that raise no floating-point flag
-// for ordinary audio, and the choices then only pick a value: the loop vectorises without
-// speculating arithmetic.
+// Both sides of every choice are computed first, from operands that raise no floating-point flag
+// for ordinary audio; the choices then only pick a value.
 void BinMagnitudes(float* __restrict midRe, float* __restrict midIm, float* __restrict sideRe,
                    float* __restrict sideIm, float* __restrict binSide, float* __restrict binMid,
                    const float* __restrict sideGains, const float* __restrict midGains, int last) QV_NONBLOCKING
@@ -285,8 +284,7 @@ void SmoothWidths(float* __restrict smoothed, const float* __restrict binSide, c
 //   powers (and the per-bin gains taken from them) are recomputed only when its value changed;
 // - setting a magnitude while keeping the phase is a scaling of (re, im) by new / old magnitude,
 //   so no arctangent, sine or cosine is needed;
-// - the work runs in passes without branches, which the compiler turns into vector code; only
-//   Mono Safe's power, needed in the bins where the side is the louder, stays per bin.
+// - Mono Safe's power is taken only in the bins where the side is the louder.
 void FFTOLAProcessor::ApplyBinRule(float* midRe, float* midIm, float* sideRe, float* sideIm,
                                    float* widthCurve, float* widthMeter, bool monoSafe) QV_NONBLOCKING
 {
