@@ -1,7 +1,7 @@
 // The module's entry points, its factory and the class it registers, through the VST3
 // interfaces of the bundle loaded from disk.
 
-#include "Vst3TestHost.h"
+#include "Vst3Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +12,7 @@ using namespace qvtest;
 namespace
 {
 
-class FactoryTest : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    ASSERT_TRUE(mModule.Enter());
-    mFactory = mModule.Factory();
-    ASSERT_NE(mFactory, nullptr);
-  }
-  void TearDown() override
-  {
-    if (mFactory)
-      mFactory->release();
-    mModule.Exit();
-  }
-
-  Module mModule;
-  IPluginFactory* mFactory = nullptr;
-};
+using FactoryTest = FactoryFixture;
 
 TEST(ModuleTest, ExportsOnlyTheThreeEntryPoints)
 {

@@ -1,7 +1,7 @@
 // What a VST3 host sees of the parameters, the unit and the factory presets: the parameter list,
 // value texts both ways (independent of the process locale), and the extra interfaces.
 
-#include "Vst3TestHost.h"
+#include "Vst3Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +22,9 @@ using namespace qvtest;
 namespace
 {
 
-class ParameterTest : public ::testing::Test
+class ParameterTest : public InstanceFixture
 {
 protected:
-  void SetUp() override
-  {
-    ASSERT_TRUE(mModule.Enter());
-    mFactory = mModule.Factory();
-    mInstance = std::make_unique<Instance>(mFactory);
-  }
-  void TearDown() override
-  {
-    mInstance.reset();
-    mFactory->release();
-    mModule.Exit();
-  }
-
   IEditController* Ctrl() { return mInstance->Controller(); }
 
   std::string Text(ParamID id, ParamValue normalized)
@@ -54,10 +41,6 @@ protected:
     EXPECT_EQ(Ctrl()->getParamValueByString(id, s, v), kResultOk) << text;
     return v;
   }
-
-  Module mModule;
-  IPluginFactory* mFactory = nullptr;
-  std::unique_ptr<Instance> mInstance;
 };
 
 struct ParamRow

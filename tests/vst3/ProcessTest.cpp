@@ -3,7 +3,7 @@
 // with no buffers, 0 frames, random block sizes beyond the announced maximum and random
 // parameter changes, with clean output.
 
-#include "Vst3TestHost.h"
+#include "Vst3Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +17,11 @@ using namespace qvtest;
 namespace
 {
 
-class ProcessTest : public ::testing::Test
+class ProcessTest : public InstanceFixture
 {
 protected:
-  void SetUp() override
-  {
-    ASSERT_TRUE(mModule.Enter());
-    mFactory = mModule.Factory();
-    mInstance = std::make_unique<Instance>(mFactory);
-  }
-  void TearDown() override
-  {
-    mInstance.reset();
-    mFactory->release();
-    mModule.Exit();
-  }
-
   IAudioProcessor* Proc() { return mInstance->Processor(); }
   IComponent* Comp() { return mInstance->Component(); }
-
-  Module mModule;
-  IPluginFactory* mFactory = nullptr;
-  std::unique_ptr<Instance> mInstance;
 };
 
 template <typename Sample>

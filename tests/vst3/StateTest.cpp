@@ -2,7 +2,7 @@
 // for short, empty, over-long and garbage streams, failing streams, preset recall through the
 // "Preset" parameter and the host's view after a restore.
 
-#include "Vst3TestHost.h"
+#include "Vst3Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +15,10 @@ using namespace qvtest;
 namespace
 {
 
-class StateTest : public ::testing::Test
+class StateTest : public InstanceFixture
 {
 protected:
-  void SetUp() override
-  {
-    ASSERT_TRUE(mModule.Enter());
-    mFactory = mModule.Factory();
-    mInstance = std::make_unique<Instance>(mFactory);
-  }
-  void TearDown() override
-  {
-    mInstance.reset();
-    mFactory->release();
-    mModule.Exit();
-  }
-
   std::array<double, kNumPluginParams> Values() { return StateValues(mInstance->GetState()); }
-
-  Module mModule;
-  IPluginFactory* mFactory = nullptr;
-  std::unique_ptr<Instance> mInstance;
 };
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

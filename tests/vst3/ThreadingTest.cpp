@@ -1,7 +1,7 @@
 // Instances made, initialized and run on several threads at once, and parameter, preset and
 // state calls on a host thread while another thread processes audio.
 
-#include "Vst3TestHost.h"
+#include "Vst3Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +14,7 @@ using namespace qvtest;
 namespace
 {
 
-class ThreadingTest : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    ASSERT_TRUE(mModule.Enter());
-    mFactory = mModule.Factory();
-  }
-  void TearDown() override
-  {
-    mFactory->release();
-    mModule.Exit();
-  }
-
-  Module mModule;
-  IPluginFactory* mFactory = nullptr;
-};
+using ThreadingTest = FactoryFixture;
 
 TEST_F(ThreadingTest, InstancesCreatedOnSeveralThreadsAtOnce)
 {
