@@ -74,14 +74,14 @@ Quorvane::Quorvane(const iplug::InstanceInfo& info)
   : iplug::Plugin(info, MakeQuorvaneConfig())
 {
   // Parameters, in the table's order; each default is its member's construction value.
-  for (const ParamSpec& spec : kParamTable)
+  for (const ParamRow& row : kParamTable)
   {
-    iplug::IParam* param = GetParam(spec.index);
-    if (spec.twoState)
-      param->InitEnum(spec.name, static_cast<int>(spec.defaultValue), 2, spec.label, spec.flags, "", spec.text0,
-                      spec.text1);
+    iplug::IParam* param = GetParam(row.index);
+    if (row.twoState)
+      param->InitEnum(row.name, static_cast<int>(row.defaultValue), 2, row.label, row.flags, "", row.text0,
+                      row.text1);
     else
-      param->InitDouble(spec.name, spec.defaultValue, spec.minValue, spec.maxValue, spec.step, spec.label, spec.flags,
+      param->InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, row.label, row.flags,
                         "", iplug::IParam::ShapeLinear(), iplug::IParam::kUnitCustom);
   }
 

@@ -58,7 +58,7 @@ enum ECtrlTags
 };
 
 // The parameter table: one row per parameter, in the order the constructor creates them.
-struct ParamSpec
+struct ParamRow
 {
   int index;
   const char* name;
@@ -73,7 +73,7 @@ struct ParamSpec
   const char* text1;
 };
 
-inline constexpr ParamSpec kParamTable[kNumParams] = {
+inline constexpr ParamRow kParamTable[kNumParams] = {
   {kParamBypass, "Bypass", true, 0.0, 1.0, 1.0, 0.0, "", 0, "Process", "Bypassed"},
   {kParamWidthGains, "Width Gains", true, 0.0, 1.0, 1.0, 1.0, "", 0, "No adjust", "Width Adjust"},
   {kParamWidthLimiter, "Width Limiter", true, 0.0, 1.0, 1.0, 1.0, "", 0, "No Limiting", "Mono Safe"},
@@ -90,9 +90,9 @@ inline constexpr ParamSpec kParamTable[kNumParams] = {
 // Default of a parameter, from the table: also the construction value of the member it drives.
 constexpr double ParamDefault(int paramIdx)
 {
-  for (const ParamSpec& spec : kParamTable)
-    if (spec.index == paramIdx)
-      return spec.defaultValue;
+  for (const ParamRow& row : kParamTable)
+    if (row.index == paramIdx)
+      return row.defaultValue;
   return 0.0;
 }
 
