@@ -8,6 +8,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+
 #include "FFTWRealFFT.h"
 
 namespace
@@ -226,16 +230,52 @@ void FFTOLAProcessor::ProcessFrame(float* widthCurve, float* widthMeter, bool mo
 
 namespace
 {
+#if defined(__SSE2__)
+inline __m128 Select(__m128 mask, __m128 ifSet, __m128 ifClear) QV_NONBLOCKING
+{
+  return _mm_or_ps(_mm_and_ps(mask, ifSet), _mm_andnot_ps(mask, ifClear));
+}
+#endif
+
 // Magnitudes and gains of bins 1..last; the mid's spectrum becomes the unit vector of its phase.
 // A mid more than 100 dB below the side is replaced by one exactly 100 dB below it in the side's
 // phase; an empty bin has phase 0 (pi for a negative zero real part, as the arctangent gives).
 // Both sides of every choice are computed first, from operands that raise no floating-point flag
-// for ordinary audio; the choices then only pick a value.
+// for ordinary audio; the choices then only pick a value. Four bins at a time where SSE2 is there:
+// every lane does the same correctly rounded operations as the one-bin code, so the results are
+// the same bits.
 void BinMagnitudes(float* __restrict midRe, float* __restrict midIm, float* __restrict sideRe,
                    float* __restrict sideIm, float* __restrict binSide, float* __restrict binMid,
                    const float* __restrict sideGains, const float* __restrict midGains, int last) QV_NONBLOCKING
 {
-  for (int m = 1; m <= last; ++m)
+  int m = 1;
+#if defined(__SSE2__)
+  const __m128 ratio = _mm_set1_ps(kMidFloorRatio), floor = _mm_set1_ps(kMidFloor), tiny = _mm_set1_ps(kTiny);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), sign = _mm_set1_ps(-0.0f);
+  for (; m + 3 <= last; m += 4)
+  {
+    const __m128 reM = _mm_loadu_ps(midRe + m), imM = _mm_loadu_ps(midIm + m);
+    const __m128 reS = _mm_loadu_ps(sideRe + m), imS = _mm_loadu_ps(sideIm + m);
+    const __m128 magM = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(reM, reM), _mm_mul_ps(imM, imM)));
+    const __m128 magS = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(reS, reS), _mm_mul_ps(imS, imS)));
+    const __m128 flooredMid = _mm_mul_ps(floor, magS);
+    const __m128 floorMid = _mm_cmpgt_ps(magS, _mm_mul_ps(ratio, magM));
+    const __m128 phaseRe = Select(floorMid, reS, reM);
+    const __m128 phaseIm = Select(floorMid, imS, imM);
+    const __m128 phaseMag = Select(floorMid, magS, magM);
+    const __m128 nonEmpty = _mm_cmpgt_ps(phaseMag, zero);
+    const __m128 inv = _mm_div_ps(one, Select(nonEmpty, phaseMag, one));
+    const __m128 signedOne = _mm_or_ps(_mm_and_ps(phaseRe, sign), one);
+    _mm_storeu_ps(midRe + m, Select(nonEmpty, _mm_mul_ps(phaseRe, inv), signedOne));
+    _mm_storeu_ps(midIm + m, Select(nonEmpty, _mm_mul_ps(phaseIm, inv), zero));
+    const __m128 sideGain = _mm_loadu_ps(sideGains + m);
+    _mm_storeu_ps(binSide + m, _mm_mul_ps(magS, sideGain));
+    _mm_storeu_ps(binMid + m, _mm_add_ps(_mm_mul_ps(Select(floorMid, flooredMid, magM), _mm_loadu_ps(midGains + m)), tiny));
+    _mm_storeu_ps(sideRe + m, _mm_mul_ps(reS, sideGain));
+    _mm_storeu_ps(sideIm + m, _mm_mul_ps(imS, sideGain));
+  }
+#endif
+  for (; m <= last; ++m)
   {
     const float reM = midRe[m], imM = midIm[m], reS = sideRe[m], imS = sideIm[m];
     const float magM = std::sqrt(reM * reM + imM * imM);
@@ -260,11 +300,31 @@ void BinMagnitudes(float* __restrict midRe, float* __restrict midIm, float* __re
 
 // Smoothed width per bin, taken after the width factor and before the Mono Safe limit. A
 // non-finite sample makes a non-finite width; keeping the previous value instead lets the meter
-// recover once that sample has left the frames (0.9 x NaN would stay NaN until a reset).
+// recover once that sample has left the frames (0.9 x NaN would stay NaN until a reset). Four
+// bins at a time as above.
 void SmoothWidths(float* __restrict smoothed, const float* __restrict binSide, const float* __restrict binMid,
                   int last) QV_NONBLOCKING
 {
-  for (int m = 1; m <= last; ++m)
+  int m = 1;
+#if defined(__SSE2__)
+  const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), sign = _mm_set1_ps(-0.0f);
+  const __m128 keep = _mm_set1_ps(kSmoothKeep), take = _mm_set1_ps(kSmoothTake);
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  for (; m + 3 <= last; m += 4)
+  {
+    const __m128 S = _mm_loadu_ps(binSide + m), M = _mm_loadu_ps(binMid + m);
+    const __m128 sideLouder = _mm_cmpgt_ps(S, M);
+    const __m128 quietWidth = _mm_mul_ps(half, _mm_div_ps(S, M));
+    const __m128 loudWidth =
+      _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_div_ps(M, Select(sideLouder, S, one))), half), half);
+    const __m128 a = Select(sideLouder, loudWidth, quietWidth);
+    const __m128 old = _mm_loadu_ps(smoothed + m);
+    const __m128 next = _mm_add_ps(_mm_mul_ps(old, keep), _mm_mul_ps(a, take));
+    const __m128 finite = _mm_cmple_ps(_mm_andnot_ps(sign, next), largest);
+    _mm_storeu_ps(smoothed + m, Select(finite, next, old));
+  }
+#endif
+  for (; m <= last; ++m)
   {
     const float S = binSide[m], M = binMid[m];
     const bool sideLouder = S > M;
@@ -284,6 +344,7 @@ void SmoothWidths(float* __restrict smoothed, const float* __restrict binSide, c
 //   powers (and the per-bin gains taken from them) are recomputed only when its value changed;
 // - setting a magnitude while keeping the phase is a scaling of (re, im) by new / old magnitude,
 //   so no arctangent, sine or cosine is needed;
+// - magnitudes, phases and smoothed widths go four bins at a time (SSE2), with the same bits;
 // - Mono Safe's power is taken only in the bins where the side is the louder.
 void FFTOLAProcessor::ApplyBinRule(float* midRe, float* midIm, float* sideRe, float* sideIm,
                                    float* widthCurve, float* widthMeter, bool monoSafe) QV_NONBLOCKING
