@@ -540,8 +540,19 @@ void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame
   const int n = bitmap.N();
   if (n < 1) return;
   frame = std::clamp(frame, 1, n);
-  const float srcX = bitmap.GetFramesAreHorizontal() ? static_cast<float>((frame - 1) * bitmap.FW()) : 0.f;
-  const float srcY = bitmap.GetFramesAreHorizontal() ? 0.f : static_cast<float>((frame - 1) * bitmap.FH());
+  // The frame's offset in the image's own pixels, then in layout pixels. The layout frame size
+  // drops fractions (a 59-pixel frame of a double-resolution strip is 29 layout pixels), so an
+  // offset of frame x layout size would start one image row early and show the last row of the
+  // frame before.
+  float srcX = 0.f, srcY = 0.f;
+  const APIBitmap* api = bitmap.GetAPIBitmap();
+  const float scale = static_cast<float>(std::max(1, bitmap.GetScale()));
+  if (bitmap.GetFramesAreHorizontal())
+    srcX = api ? static_cast<float>(static_cast<long long>(frame - 1) * api->PixelWidth() / n) / scale
+               : static_cast<float>((frame - 1) * bitmap.FW());
+  else
+    srcY = api ? static_cast<float>(static_cast<long long>(frame - 1) * api->PixelHeight() / n) / scale
+               : static_cast<float>((frame - 1) * bitmap.FH());
   DrawBitmap(bitmap, bounds, srcX, srcY, blend);
 }
 

@@ -3,7 +3,10 @@
 // A drawing target that keeps every operation with its geometry, colour, thickness and blend, so
 // that a test can check what a control drew exactly instead of guessing from pixels.
 
+#include "CairoDrawTarget.h"
 #include "IDrawTarget.h"
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -75,11 +78,7 @@ public:
     op.bitmapName = bitmap.GetResourceName();
     op.srcX = srcX;
     op.srcY = srcY;
-    const int fw = bitmap.FW(), fh = bitmap.FH();
-    if (bitmap.GetFramesAreHorizontal())
-      op.frame = fw > 0 ? static_cast<int>(srcX) / fw + 1 : 1;
-    else
-      op.frame = fh > 0 ? static_cast<int>(srcY) / fh + 1 : 1;
+    op.frame = FrameOf(bitmap, srcX, srcY);
     mOps.push_back(std::move(op));
   }
   void DrawText(const IText& text, std::string_view str, const IRECT& bounds, float x, float y, const IBlend* blend) override {
@@ -96,6 +95,21 @@ public:
   void Clear() { mOps.clear(); mPath.clear(); }
 
 private:
+  // The frame that starts at the offset, measured in the image's own pixels, where the frames
+  // are exactly the image's size divided by their number.
+  static int FrameOf(const IBitmap& bitmap, float srcX, float srcY) {
+    const APIBitmap* api = bitmap.GetAPIBitmap();
+    const bool h = bitmap.GetFramesAreHorizontal();
+    const int n = bitmap.N();
+    if (!api || n < 1) {
+      const int f = h ? bitmap.FW() : bitmap.FH();
+      return f > 0 ? static_cast<int>((h ? srcX : srcY) / static_cast<float>(f)) + 1 : 1;
+    }
+    const double pixels = h ? api->PixelWidth() : api->PixelHeight();
+    const double offset = static_cast<double>(h ? srcX : srcY) * bitmap.GetScale();
+    return static_cast<int>(std::floor(offset * n / pixels + 0.5)) + 1;
+  }
+
   static DrawOp Make(DrawOp::Kind kind, const IColor& color, const IBlend* blend) {
     DrawOp op;
     op.kind = kind;

@@ -358,8 +358,24 @@ TEST_F(GraphicsLayerTest, SwitchStepsThroughItsFramesAndPassesTheParameterOn) {
   EXPECT_EQ(sw->GetValue(), 1.0);
   EXPECT_EQ(delegate.GetParam(0)->Value(), 1.0);
   EXPECT_EQ(delegate.log, (std::vector<std::string>{"begin 0", "send 0", "end 0"}));
+
+  // The double-resolution strip has 59-pixel frames, 29 layout pixels with the fraction dropped:
+  // frame 2 starts at image row 59, and none of frame 1 shows in its top or bottom row.
+  rec.Clear();
+  g->Draw();
+  const auto ops = OpsOf(rec, DrawOp::Kind::Bitmap);
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(ops[0]->frame, 2);
+  EXPECT_EQ(ops[0]->srcY, 29.5f);
+  for (int x : {532, 546, 560})
+    for (int y : {534, 548, 562}) EXPECT_EQ(PixelAt(*g, x, y), IColor(255, 230, 40, 40)) << x << ", " << y;
+
   g->OnMouseDown(540, 540, IMouseMod());
   EXPECT_EQ(sw->GetValue(), 0.0);
+  rec.Clear();
+  g->Draw();
+  EXPECT_EQ(OpsOf(rec, DrawOp::Kind::Bitmap).at(0)->frame, 1);
+  for (int y : {534, 562}) EXPECT_EQ(PixelAt(*g, 546, y), IColor(255, 60, 60, 60)) << y;
 }
 
 TEST_F(GraphicsLayerTest, ButtonRunsItsActionAndAnimatesBackAfter100ms) {
