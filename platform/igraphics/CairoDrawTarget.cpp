@@ -28,6 +28,14 @@ FT_Library FreeType() {
 
 const cairo_user_data_key_t kFaceKey{};
 
+// Text sizes, in device pixels, that Cairo can build a font matrix from and pixman can
+// rasterise glyphs of; anything else draws (and measures) no text.
+bool UsableTextSize(float size, float scale = 1.f) {
+  return std::isfinite(size) && size > 0.f && size * scale <= 8192.f;
+}
+
+bool Finite(const IRECT& r) { return std::isfinite(r.L) && std::isfinite(r.T) && std::isfinite(r.R) && std::isfinite(r.B); }
+
 double Channel(int v) { return std::clamp(v, 0, 255) / 255.0; }
 
 cairo_operator_t Operator(EBlend method) {
@@ -104,6 +112,9 @@ cairo_font_face_t* FontRegistry::Face(const std::string& id) const {
 }
 
 TextMetrics FontRegistry::Measure(const IText& text, std::string_view str) const {
+  // A size Cairo cannot make a font matrix of would leave the measuring context in an error
+  // state for good: every later measurement would come back empty.
+  if (!UsableTextSize(text.mSize)) return {};
   cairo_set_font_face(mMeasure, Face(text.mFont));
   cairo_set_font_size(mMeasure, text.mSize);
   cairo_font_extents_t fe;
@@ -253,7 +264,8 @@ void CairoDrawTarget::FillRect(const IColor& color, const IRECT& b, const IBlend
 
 void CairoDrawTarget::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX, float srcY, const IBlend* blend) {
   const APIBitmap* api = bitmap.GetAPIBitmap();
-  if (!api) return;
+  // A position that is not a number would put the Cairo context in an error state for the frame.
+  if (!api || !Finite(dest) || !std::isfinite(srcX) || !std::isfinite(srcY)) return;
   FlushBatch();
   cairo_save(mCr);
   cairo_new_path(mCr);
@@ -269,7 +281,8 @@ void CairoDrawTarget::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float
 }
 
 void CairoDrawTarget::DrawText(const IText& text, std::string_view str, const IRECT&, float x, float y, const IBlend* blend) {
-  if (str.empty()) return;
+  if (str.empty() || !UsableTextSize(text.mSize, mScale) || !std::isfinite(text.mAngle) || !std::isfinite(x) || !std::isfinite(y))
+    return;
   FlushBatch();
   const std::string s(str);
   cairo_save(mCr);

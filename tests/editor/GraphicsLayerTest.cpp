@@ -6,6 +6,7 @@
 #include "ResourceLookup.h"
 
 #include <fstream>
+#include <limits>
 
 using namespace iplug::igraphics;
 using namespace qvtest;
@@ -183,6 +184,40 @@ TEST_F(GraphicsLayerTest, TextIsPlacedByItsAlignments) {
   EXPECT_FLOAT_EQ(ops[2]->y, 140.f - m.descent);
   EXPECT_EQ(ops[0]->text, "0.0 dB");
   EXPECT_EQ(ops[0]->color, COLOR_RED);
+}
+
+// Text and bitmaps at positions, sizes or angles that are not numbers draw nothing, and neither
+// the rest of the frame nor later text measurement suffers for them.
+TEST_F(GraphicsLayerTest, UnusableTextAndBitmapGeometryDrawsNothingAndSpoilsNothing) {
+  SolidFrames(dir + "/G.png", 10, 10, {COLOR_GREEN});
+  const IBitmap bmp = g->LoadBitmap("G.png");
+  ASSERT_TRUE(bmp.IsValid());
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  const IText good(17.f, COLOR_RED);
+  const float advance = g->MeasureText(good, "0.0 dB").advance;
+  ASSERT_GT(advance, 10.f);
+  const std::function<void()> cases[] = {
+      [&] { g->DrawText(IText(nan, COLOR_RED), "abc", IRECT(0, 0, 50, 50)); },
+      [&] { g->DrawText(IText(inf, COLOR_RED), "abc", IRECT(0, 0, 50, 50)); },
+      [&] { g->DrawText(IText(0.f, COLOR_RED), "abc", IRECT(0, 0, 50, 50)); },
+      [&] { g->DrawText(IText(-5.f, COLOR_RED), "abc", IRECT(0, 0, 50, 50)); },
+      [&] { g->DrawText(IText(1e5f, COLOR_RED), "abc", IRECT(0, 0, 50, 50)); },
+      [&] { g->DrawText(IText(17.f, COLOR_RED, nullptr, EAlign::Center, EVAlign::Middle, nan), "abc", IRECT(0, 0, 50, 50)); },
+      [&] { g->DrawText(good, "abc", IRECT(nan, 0, 50, 50)); },
+      [&] { g->DrawBitmap(bmp, IRECT(nan, 0, 10, 10), 1); },
+      [&] { g->DrawBitmap(bmp, IRECT(0, 0, 10, 10), nan, 0.f); },
+      [&] { g->DrawBitmap(bmp, IRECT(0, 0, 10, 10), 0.f, inf); },
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    g->BeginFrame();
+    g->FillRect(COLOR_BLACK, g->GetBounds());
+    cases[i]();
+    g->FillRect(COLOR_WHITE, IRECT(60, 60, 70, 70));
+    g->EndFrame();
+    EXPECT_EQ(PixelAt(*g, 65, 65), COLOR_WHITE) << "case " << i << ": the rest of the frame is drawn";
+    EXPECT_EQ(PixelAt(*g, 5, 5), COLOR_BLACK) << "case " << i << ": nothing drawn";
+    EXPECT_EQ(g->MeasureText(good, "0.0 dB").advance, advance) << "case " << i << ": measurement unharmed";
+  }
 }
 
 TEST_F(GraphicsLayerTest, TrueTypeFontDrawsInsideItsRectangle) {
