@@ -150,8 +150,12 @@ double IParam::StringToValue(const char* text) const
     ++p;
   }
   double v = 0.0;
+  if (*p == '+' || *p == '-') // a second sign: no number (from_chars would take a minus itself)
+    return Constrain(0.0);
   const auto res = std::from_chars(p, p + std::strlen(p), v, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range)
+  if (res.ec == std::errc() && std::isnan(v))
+    v = 0.0; // "nan" is no number either
+  else if (res.ec == std::errc::result_out_of_range)
   {
     // Too large or too small for a double: an exponent with a minus sign means too small.
     const char* e = std::strpbrk(p, "eE");

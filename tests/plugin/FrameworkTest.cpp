@@ -142,6 +142,18 @@ TEST(IParam, TextToValue)
   for (const auto& c : cases)
     EXPECT_EQ(d.StringToValue(c.text), c.value) << '"' << c.text << '"';
   EXPECT_EQ(d.StringToValue(nullptr), 0.0);
+
+  // Texts without a leading number give 0, also where the default is not 0.
+  IParam w;
+  w.InitDouble("Width", 100, -300, 300, 1);
+  const struct
+  {
+    const char* text;
+    double value;
+  } noNumber[] = {{"nan", 0}, {"-nan", 0}, {"NaN%", 0}, {"--5", 0}, {"+-5", 0}, {"-+5", 0}, {"x", 0},
+                  {"-5", -5}, {" +7.5", 7.5}};
+  for (const auto& c : noNumber)
+    EXPECT_EQ(w.StringToValue(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(IParam, TextsDoNotDependOnTheLocale)
