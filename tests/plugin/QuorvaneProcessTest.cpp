@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <xmmintrin.h>
@@ -165,6 +166,79 @@ INSTANTIATE_TEST_SUITE_P(Rates, BypassAtRate,
                          [](const auto& info) {
                            return std::to_string(static_cast<int>(std::get<0>(info.param).rate)) +
                                   (std::get<1>(info.param).monoMix ? "_monomix_float" : "_stereo_double");
+                         });
+
+// The processed path: mid and side of the output against those of the input half the FFT size
+// earlier, as gains in dB (projection on the delayed input, so that what the engine's frames
+// remove at 0 Hz hardly counts). The widths reach the engine through the curve, the trim follows
+// it, and the processed output lines up in time with the bypassed one.
+struct ProcessedCase
+{
+  const char* what;
+  bool widthAdjust;  // "Width Gains"; with "No adjust" the curve is 1 everywhere
+  double master;     // "Master Width" with all four bands at 100: a flat curve of master / 100
+  double trimDb;
+  double sideDb;     // expected: 20 log10(w^0.79037) + trim
+  double midDb;      // expected: 20 log10(0.89125^(w - 1)) for w > 1, + trim
+};
+
+class ProcessedPath : public ::testing::TestWithParam<std::tuple<RateCase, ProcessedCase>>
+{
+};
+
+TEST_P(ProcessedPath, MidAndSideGainsInDb)
+{
+  const auto& [rate, c] = GetParam();
+  auto plug = MakeReady(rate.rate);
+  SetValue(*plug, kParamWidthLimiter, 0); // "No Limiting": the plain bin rule
+  for (int p : {kParamWidth20Hz, kParamWidth200Hz, kParamWidth2k, kParamWidth20k})
+    SetValue(*plug, p, 100);
+  SetValue(*plug, kParamMasterWidth, c.master);
+  SetValue(*plug, kParamWidthGains, c.widthAdjust ? 1 : 0);
+  SetValue(*plug, kParamOutputTrim, c.trimDb);
+
+  const std::size_t latency = static_cast<std::size_t>(rate.fftSize / 2);
+  const std::size_t n = 4 * static_cast<std::size_t>(rate.fftSize);
+  Stereo in(n);
+  in.left = Noise(n, 111);
+  in.right = Noise(n, 112);
+  const Stereo out = RunAudio(*plug, in, 500);
+
+  // Projection of the output's mid (side) on the input's mid (side) from latency frames earlier,
+  // over the frames after the first full FFT size.
+  auto gainDb = [&](double sign) {
+    double xy = 0.0, xx = 0.0;
+    for (std::size_t i = 2 * latency; i < n; ++i)
+    {
+      const double x = (in.left[i - latency] + sign * in.right[i - latency]) * 0.5;
+      const double y = (out.left[i] + sign * out.right[i]) * 0.5;
+      xy += x * y;
+      xx += x * x;
+    }
+    return xy <= 0.0 ? -std::numeric_limits<double>::infinity() : 20.0 * std::log10(xy / xx);
+  };
+  EXPECT_NEAR(gainDb(1.0), c.midDb, 0.01) << c.what << ", mid";
+  if (std::isinf(c.sideDb))
+    EXPECT_LT(gainDb(-1.0), -100.0) << c.what << ", side";
+  else
+    EXPECT_NEAR(gainDb(-1.0), c.sideDb, 0.01) << c.what << ", side";
+}
+
+const ProcessedCase kProcessedCases[] = {
+  {"no adjust", false, 250, 0.0, 0.0, 0.0},
+  {"no adjust, trim +6", false, 250, 6.0, 6.0, 6.0},
+  {"no adjust, trim -6", false, 250, -6.0, -6.0, -6.0},
+  {"width 2", true, 200, 0.0, 4.7585, -1.0},
+  {"width 3, trim -2.5", true, 300, -2.5, 7.5420 - 2.5, -2.0 - 2.5},
+  {"width 0", true, 0, 0.0, -std::numeric_limits<double>::infinity(), 0.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rates, ProcessedPath,
+                         ::testing::Combine(::testing::Values(kRates[1], kRates[4], kRates[6]),
+                                            ::testing::ValuesIn(kProcessedCases)),
+                         [](const auto& info) {
+                           return std::to_string(static_cast<int>(std::get<0>(info.param).rate)) + "_case" +
+                                  std::to_string(info.index % std::size(kProcessedCases));
                          });
 
 TEST(Block, MonoMixGivesIdenticalChannelsAndAMeterRisingToOne)
