@@ -256,6 +256,9 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
     if (mTextEntry->bounds.Contains(x, y)) return;
     CommitTextEntry();  // a press elsewhere ends the entry as if Return had been pressed
   }
+  // A press while another one holds a control (a second button, or a release the window never
+  // saw) first ends that gesture, so that the host sees every begun edit ended once.
+  if (mMouseCapture) OnMouseUp(x, y, mod);
   IControl* c = GetControlAt(x, y);
   if (!c) return;
   mMouseCapture = c;
@@ -279,6 +282,8 @@ void IGraphics::OnMouseDrag(float x, float y, const IMouseMod& mod) {
   const float dX = x - mLastX, dY = y - mLastY;
   mLastX = x;
   mLastY = y;
+  // A control disabled while it is held takes no more movement; its release still ends the gesture.
+  if (c->IsDisabled()) return;
   if (dX != 0.f || dY != 0.f) c->OnMouseDrag(x, y, dX, dY, mod);
 }
 

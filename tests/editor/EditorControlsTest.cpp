@@ -267,6 +267,46 @@ TEST_F(EditorControlsTest, DisabledSliderIsDimmedAndDeafUntilEnabled) {
   EXPECT_GT(full.R + full.G + full.B, dim.R + dim.G + dim.B) << "full opacity is brighter on black";
 }
 
+// "No adjust" may arrive while the user drags a width slider: from then on the drag moves
+// nothing, and the host still sees the edit ended once.
+TEST_F(EditorControlsTest, SliderDisabledMidDragStopsMovingAndEndsItsGesture) {
+  ISliderControl* s = AddSlider(46, 1);
+  s->SetValueFromDelegate(0.5);
+  g->OnMouseDown(400, 60, IMouseMod());
+  g->OnMouseDrag(400 + 22.4f, 60, IMouseMod());
+  EXPECT_NEAR(s->GetValue(), 0.6, 1e-6);
+  g->DisableControl(1, true);
+  g->OnMouseDrag(300, 60, IMouseMod());
+  g->OnMouseDrag(250, 60, IMouseMod());
+  EXPECT_NEAR(s->GetValue(), 0.6, 1e-6) << "a disabled slider takes no movement";
+  EXPECT_NEAR(delegate.GetParam(1)->Value(), 60.0, 1e-5);
+  g->OnMouseUp(250, 60, IMouseMod());
+  EXPECT_EQ(g->GetCapturedControl(), nullptr);
+  EXPECT_EQ(delegate.Count("begin"), 1);
+  EXPECT_EQ(delegate.Count("end"), 1);
+  EXPECT_NEAR(delegate.GetParam(1)->Value(), 60.0, 1e-5);
+}
+
+// A second press while the first is held (another button) ends the first gesture before the
+// second begins: every begun edit is ended exactly once.
+TEST_F(EditorControlsTest, SecondPressWhileHeldEndsTheFirstGesture) {
+  AddSlider(46, 1);
+  IKnobControl* k = AddKnob();
+  g->OnMouseDown(400, 60, IMouseMod());
+  g->OnMouseDown(470, 550, IMouseMod(false, true));
+  EXPECT_EQ(g->GetCapturedControl(), k);
+  g->OnMouseUp(470, 550, IMouseMod());
+  EXPECT_EQ(delegate.log, (std::vector<std::string>{"begin 1", "send 1", "end 1", "begin 8", "end 8"}));
+  // The same control pressed twice: two gestures, each ended.
+  delegate.log.clear();
+  g->OnMouseDown(400, 60, IMouseMod());
+  g->OnMouseDown(400, 60, IMouseMod(false, true));
+  g->OnMouseUp(400, 60, IMouseMod());
+  g->OnMouseUp(400, 60, IMouseMod());
+  EXPECT_EQ(delegate.Count("begin"), 2);
+  EXPECT_EQ(delegate.Count("end"), 2);
+}
+
 TEST_F(EditorControlsTest, KnobIgnoresHoverSliderTakesIt) {
   ISliderControl* s = AddSlider(46, 1);
   IKnobControl* k = AddKnob();
