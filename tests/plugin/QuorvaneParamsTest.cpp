@@ -420,6 +420,19 @@ TEST(Mapping, NoAdjustGivesACurveOfExactlyOne)
   EXPECT_EQ(plug->GetBandPercentage(2), 13.0f); // percentages untouched
 }
 
+// Each band factor is (percentage / 100) * (master / 100) in single precision, the divisions
+// first: 5 % of a master of 20 % gives 0.0100000007, where multiplying by 0.01 or dividing the
+// product by 100 gives 0.0099999998 or less.
+TEST(Mapping, BandFactorDividesBeforeItMultiplies)
+{
+  auto plug = MakeInitialised();
+  SetValue(*plug, kParamWidth20Hz, 5);
+  SetValue(*plug, kParamMasterWidth, 20);
+  EXPECT_EQ(plug->GetMasterFactor(), 20.0f / 100.0f);
+  EXPECT_EQ(plug->GetBandFactor(0), (5.0f / 100.0f) * (20.0f / 100.0f));
+  EXPECT_GT(plug->GetBandFactor(0), 0.01f);
+}
+
 TEST(Mapping, TrimGain)
 {
   const struct
@@ -427,12 +440,15 @@ TEST(Mapping, TrimGain)
     double db;
     float gain;
     float tolerance;
-  } cases[] = {{0, 1.0f, 0.0f}, {-6, 0.50119f, 1e-5f}, {6, 1.99526f, 1e-5f}, {-0.1, 0.98855f, 1e-5f}};
+  } cases[] = {{0, 1.0f, 0.0f}, {-6, 0.50119f, 1e-5f}, {6, 1.99526f, 1e-5f}, {-0.1, 0.98855f, 1e-5f}, {-5.9, 0.50699f, 1e-5f}};
   for (const auto& c : cases)
   {
     auto plug = MakeInitialised();
     SetValue(*plug, kParamOutputTrim, c.db);
     EXPECT_NEAR(plug->GetTrimGain(), c.gain, c.tolerance) << c.db << " dB";
+    // From the single-precision dB value, divided by 20 in single precision.
+    const float db = static_cast<float>(c.db);
+    EXPECT_EQ(plug->GetTrimGain(), static_cast<float>(std::pow(10.0, static_cast<double>(db / 20.0f)))) << c.db;
     EXPECT_EQ(plug->GetTrimDb(), static_cast<float>(c.db));
   }
 }
@@ -465,6 +481,10 @@ TEST(Curve, DefaultCurve)
   EXPECT_NEAR(plug->GetWidthCurvePoint(5), 0.02367f, 1e-5f);
   EXPECT_FLOAT_EQ(plug->GetWidthCurvePoint(100), 0.8333333f);
   EXPECT_FLOAT_EQ(plug->GetWidthCurvePoint(200), 0.9916666f);
+  // The inner knots exactly, in single precision: ((10 b + a) + c) / 12 and ((10 c + b) + d) / 12.
+  const float a = 0.0f, b = 90.0f / 100.0f, c = 1.0f, d = 1.0f;
+  EXPECT_EQ(plug->GetWidthCurvePoint(100), ((10.0f * b + a) + c) / 12.0f);
+  EXPECT_EQ(plug->GetWidthCurvePoint(200), ((10.0f * c + b) + d) / 12.0f);
   EXPECT_FLOAT_EQ(plug->GetWidthCurvePoint(300), 1.0f);
   int peak = 200;
   for (int i = 200; i <= 300; ++i)
