@@ -36,11 +36,14 @@ void DrawWidthControl::Draw(IGraphics& g) {
 void DrawWidthControl::DrawCustomGrid(IGraphics& g, const IColor& color, const IRECT& bounds, float cellWidth,
                                       float cellHeight, const IBlend* blend, float thickness) {
   const float L = bounds.L, T = bounds.T, R = bounds.R, B = bounds.B;
+  // Positions accumulate by single-precision steps. Far from the origin a step can be lost to
+  // rounding; every loop stops when its position no longer moves rather than drawing forever.
   g.PathClear();
   if (cellWidth > 1.f) {
     for (float x = L + cellWidth; x < R; x = x + cellWidth) {
       g.PathMoveTo(x, T);
       g.PathLineTo(x, B);
+      if (!(x + cellWidth > x)) break;
     }
   }
   if (cellHeight > 1.f && B > T) {
@@ -54,6 +57,7 @@ void DrawWidthControl::DrawCustomGrid(IGraphics& g, const IColor& color, const I
         g.PathMoveTo(L, y - o);
         g.PathLineTo(R, y - o);
       }
+      if (!(y - cellHeight < y)) break;
       y = y - cellHeight;
     } while (y > T);
   }
@@ -66,6 +70,7 @@ void DrawWidthControl::DrawCustomGrid(IGraphics& g, const IColor& color, const I
     do {
       g.PathMoveTo(x, T);
       g.PathLineTo(x, B);
+      if (!(x + s > x)) break;
       x = x + s;
     } while (x < R);
   }

@@ -203,6 +203,9 @@ TEST_F(DisplaysTest, TinyGridRectanglesGetNoLines) {
       {IRECT(0, 0, 4, 300), 27, 0},      // decades only
       {IRECT(0, 0, 400, 3), 3, 7},       // columns and sixths only
       {IRECT(0, 0, 0, 0), 0, 0},
+      // Far from the origin a step can be lost to rounding (1e9 + 32 and 1e9 + 21.3 round back
+      // to 1e9): one column line and one sixth line, never an endless loop; the decades advance.
+      {IRECT(1e9f, 1e9f, 1e9f + 128.f, 1e9f + 192.f), 1 + 27, 1},
   };
   for (const Case& c : cases) {
     rec.Clear();
@@ -213,6 +216,13 @@ TEST_F(DisplaysTest, TinyGridRectanglesGetNoLines) {
     EXPECT_EQ(rec.Ops()[0].subpaths.size(), c.firstLines) << c.r.R << "x" << c.r.B;
     EXPECT_EQ(rec.Ops()[1].subpaths.size(), c.sixthLines) << c.r.R << "x" << c.r.B;
   }
+  // A rectangle so narrow that a sixth of it is zero, with a cell width given directly.
+  rec.Clear();
+  g->BeginFrame();
+  width->DrawCustomGrid(*g, COLOR_GRAY, IRECT(0, 0, std::numeric_limits<float>::denorm_min(), 300), 2.f, 100.f, nullptr, 1.f);
+  g->EndFrame();
+  ASSERT_EQ(rec.Ops().size(), 2u);
+  EXPECT_EQ(rec.Ops()[1].subpaths.size(), 1u);
 }
 
 TEST_F(DisplaysTest, MovingTheControlMovesGridAndFrameButNotBarsOrCurve) {
