@@ -470,6 +470,35 @@ INSTANTIATE_TEST_SUITE_P(Values, NonFiniteSample,
                                            -std::numeric_limits<double>::infinity(), 1e300),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// A host that sets up processing at a rate that makes no sense still gets defined processing:
+// the bypass keeps its latency, the output stays finite and the meter within [0, 1].
+class BadSampleRate : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P(BadSampleRate, ProcessesAndMetersStayDefined)
+{
+  auto plug = MakeReady(GetParam());
+  const int latency = plug->GetLatency(); // 8192 above 96 kHz (1e30, infinity), else 2048
+  EXPECT_EQ(latency, GetParam() > 96000.0 ? 8192 : 2048);
+  Stereo in(12000);
+  in.left = Noise(in.size(), 121);
+  in.right = Noise(in.size(), 122);
+  const Stereo processed = RunAudio(*plug, in);
+  for (std::size_t i = 0; i < processed.size(); ++i)
+    ASSERT_TRUE(std::isfinite(processed.left[i]) && std::isfinite(processed.right[i])) << i;
+  EXPECT_GE(plug->GetCorrMeter(), 0.0f);
+  EXPECT_LE(plug->GetCorrMeter(), 1.0f);
+  SetValue(*plug, kParamBypass, 1);
+  const Stereo bypassed = RunAudio(*plug, in);
+  EXPECT_EQ(bypassed.left[static_cast<std::size_t>(latency) + 100], in.left[100]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, BadSampleRate,
+                         ::testing::Values(0.0, -44100.0, 1e-30, 1.0, 1e30, std::numeric_limits<double>::infinity(),
+                                           std::numeric_limits<double>::quiet_NaN()),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
 TEST(Block, BlockBeforeAnyResetIsSilence)
 {
   auto plug = MakeInitialised();
