@@ -241,6 +241,56 @@ INSTANTIATE_TEST_SUITE_P(Rates, ProcessedPath,
                                   std::to_string(info.index % std::size(kProcessedCases));
                          });
 
+// "Bypass", "Mono Mix" and the trim act after the engine and the delay line, which run the same
+// whatever they are: an instance whose settings change between blocks gives, frame for frame,
+// exactly what an instance holding that frame's settings throughout gives. No ramp, no crossfade.
+TEST(Block, SwitchesAndTrimTakeEffectFromTheNextFrame)
+{
+  struct Setting
+  {
+    double bypass, monoMix, trimDb;
+  };
+  const Setting settings[] = {{0, 0, 0}, {0, 1, 3.5}, {1, 0, -6}, {0, 0, -2.2}, {1, 1, 6}};
+  constexpr int kSettings = static_cast<int>(std::size(settings));
+  auto apply = [](Quorvane& plug, const Setting& s) {
+    SetValue(plug, kParamBypass, s.bypass);
+    SetValue(plug, kParamMonoMix, s.monoMix);
+    SetValue(plug, kParamOutputTrim, s.trimDb);
+  };
+
+  const std::size_t n = 12000;
+  Stereo in(n);
+  in.left = Noise(n, 131);
+  in.right = Noise(n, 132);
+  std::vector<Stereo> reference;
+  for (const Setting& s : settings)
+  {
+    auto plug = MakeReady(44100);
+    apply(*plug, s);
+    reference.push_back(RunAudio(*plug, in));
+  }
+
+  auto plug = MakeReady(44100);
+  Stereo out(n);
+  std::mt19937 rng(133);
+  std::uniform_int_distribution<int> length(1, 700), which(0, kSettings - 1);
+  for (std::size_t pos = 0; pos < n;)
+  {
+    const int k = which(rng);
+    apply(*plug, settings[k]);
+    const int frames = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(length(rng)), n - pos));
+    double* ins[2] = {in.left.data() + pos, in.right.data() + pos};
+    double* outs[2] = {out.left.data() + pos, out.right.data() + pos};
+    plug->ProcessBuffers(ins, outs, frames);
+    for (std::size_t i = pos; i < pos + static_cast<std::size_t>(frames); ++i)
+    {
+      ASSERT_EQ(out.left[i], reference[static_cast<std::size_t>(k)].left[i]) << "frame " << i << ", setting " << k;
+      ASSERT_EQ(out.right[i], reference[static_cast<std::size_t>(k)].right[i]) << "frame " << i << ", setting " << k;
+    }
+    pos += static_cast<std::size_t>(frames);
+  }
+}
+
 TEST(Block, MonoMixGivesIdenticalChannelsAndAMeterRisingToOne)
 {
   auto plug = MakeReady(44100);
