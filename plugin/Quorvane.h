@@ -164,8 +164,15 @@ public:
   bool GetWidthGains() const { return mWidthGains.load(std::memory_order_relaxed); }
   float GetTrimDb() const { return mTrimDb.load(std::memory_order_relaxed); }
   float GetTrimGain() const { return mTrimGain.load(std::memory_order_relaxed); }
-  float GetBandPercentage(int band) const { return mBandWidths[band].percentage.load(std::memory_order_relaxed); }
-  float GetBandFactor(int band) const { return mBandWidths[band].factor.load(std::memory_order_relaxed); }
+  // Band 0 to 3 (20 Hz, 200 Hz, 2 kHz, 20 kHz); 0 for any other.
+  float GetBandPercentage(int band) const
+  {
+    return band >= 0 && band < kNumBands ? mBandWidths[band].percentage.load(std::memory_order_relaxed) : 0.0f;
+  }
+  float GetBandFactor(int band) const
+  {
+    return band >= 0 && band < kNumBands ? mBandWidths[band].factor.load(std::memory_order_relaxed) : 0.0f;
+  }
   float GetMasterPercentage() const { return mMasterWidth.percentage.load(std::memory_order_relaxed); }
   float GetMasterFactor() const { return mMasterWidth.factor.load(std::memory_order_relaxed); }
   float GetUIScale() const { return mUIScale.load(std::memory_order_relaxed); }

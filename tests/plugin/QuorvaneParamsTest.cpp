@@ -357,6 +357,14 @@ TEST(Mapping, IndexOutOfRangeChangesNothing)
   EXPECT_EQ(plug->GetTrimGain(), 1.0f);
   EXPECT_EQ(plug->GetMasterFactor(), 1.0f);
   EXPECT_EQ(plug->GetParam(11), nullptr);
+  // Read-outs by an index outside their tables give 0.
+  for (int bad : {-1, 4, 1000})
+  {
+    EXPECT_EQ(plug->GetBandFactor(bad), 0.0f);
+    EXPECT_EQ(plug->GetBandPercentage(bad), 0.0f);
+  }
+  EXPECT_EQ(plug->GetWidthCurvePoint(301), 0.0f);
+  EXPECT_EQ(plug->GetWidthMeterEntry(-1), 0.0f);
 }
 
 struct MappingCase
