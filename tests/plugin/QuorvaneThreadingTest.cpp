@@ -21,6 +21,12 @@ TEST(Threading, ChangesRestoresBlocksAndMeterReadsAtOnce)
   constexpr int kFrames = 256;
 
   std::thread audio([&] {
+    // However this thread ends (a failed check returns early), the other two stop with it.
+    struct Done
+    {
+      std::atomic<bool>& flag;
+      ~Done() { flag = true; }
+    } done{audioDone};
     std::vector<float> l(kFrames), r(kFrames), ol(kFrames), orr(kFrames);
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
@@ -37,7 +43,6 @@ TEST(Threading, ChangesRestoresBlocksAndMeterReadsAtOnce)
       for (int i = 0; i < kFrames; ++i)
         ASSERT_TRUE(std::isfinite(ol[static_cast<std::size_t>(i)]) && std::isfinite(orr[static_cast<std::size_t>(i)]));
     }
-    audioDone = true;
   });
 
   std::thread changes([&] {
@@ -74,8 +79,9 @@ TEST(Threading, ChangesRestoresBlocksAndMeterReadsAtOnce)
 
   int meterReads = 0;
   std::vector<float> widthMeter(Quorvane::kNumMeterEntries);
-  while (!audioDone)
-  {
+  // The checks below run in a lambda, so that a failed one ends the reading but still joins the
+  // other two threads.
+  auto readOnce = [&] {
     plug->OnTimer();
     float corr = -1.0f;
     if (plug->TakeCorrMeter(corr))
@@ -95,6 +101,12 @@ TEST(Threading, ChangesRestoresBlocksAndMeterReadsAtOnce)
     }
     const float gain = plug->GetTrimGain();
     ASSERT_TRUE(gain >= 0.5f && gain <= 2.0f) << gain;
+  };
+  while (!audioDone)
+  {
+    readOnce();
+    if (::testing::Test::HasFatalFailure())
+      break;
     std::this_thread::yield();
   }
   audio.join();
