@@ -34,6 +34,16 @@ bool UsableTextSize(float size, float scale = 1.f) {
   return std::isfinite(size) && size > 0.f && size * scale <= 8192.f;
 }
 
+// Glyph advances exactly proportional to the size: with advances rounded to whole device
+// pixels, text measured in layout pixels would be narrower or wider than the same text drawn at
+// another draw scale, and centred or right-aligned text would sit off its place.
+void UnhintedMetrics(cairo_t* cr) {
+  cairo_font_options_t* o = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, o);
+  cairo_font_options_destroy(o);
+}
+
 bool Finite(const IRECT& r) { return std::isfinite(r.L) && std::isfinite(r.T) && std::isfinite(r.R) && std::isfinite(r.B); }
 
 double Channel(int v) { return std::clamp(v, 0, 255) / 255.0; }
@@ -76,7 +86,9 @@ std::shared_ptr<const APIBitmap> APIBitmap::LoadPNG(const std::string& path, int
 FontRegistry::FontRegistry()
     : mFallback(cairo_toy_font_face_create("@cairo:sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
       mMeasureSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
-      mMeasure(cairo_create(mMeasureSurface)) {}
+      mMeasure(cairo_create(mMeasureSurface)) {
+  UnhintedMetrics(mMeasure);
+}
 
 FontRegistry::~FontRegistry() {
   cairo_destroy(mMeasure);
@@ -287,6 +299,7 @@ void CairoDrawTarget::DrawText(const IText& text, std::string_view str, const IR
   const std::string s(str);
   cairo_save(mCr);
   cairo_new_path(mCr);
+  UnhintedMetrics(mCr);
   cairo_set_font_face(mCr, mFonts.Face(text.mFont));
   cairo_set_font_size(mCr, text.mSize);
   SetSource(text.mFGColor, blend);

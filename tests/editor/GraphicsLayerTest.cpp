@@ -245,6 +245,28 @@ TEST_F(GraphicsLayerTest, TrueTypeFontDrawsInsideItsRectangle) {
   EXPECT_EQ(outside, 0);
 }
 
+// Text is measured in layout pixels and drawn at the draw scale: its advances must scale with
+// it, or centred text drifts off its rectangle's centre at the editor's smaller and larger scales.
+TEST(GraphicsText, CentredTextStaysCentredAtEveryDrawScale) {
+  for (float scale : {0.67f, 1.f, 1.5f}) {
+    IGraphics g(nullptr, 600, 600, 60, scale);
+    if (std::filesystem::exists(QV_FONT_PATH)) g.LoadFont("Poppins-Medium", QV_FONT_PATH);
+    g.BeginFrame();
+    g.DrawText(IText(17.f, COLOR_RED, "Poppins-Medium", EAlign::Center, EVAlign::Bottom), "-6.0 dB", IRECT(441, 566, 501, 588));
+    g.EndFrame();
+    int minX = g.SurfaceWidth(), maxX = -1;
+    for (int y = 0; y < g.SurfaceHeight(); ++y)
+      for (int x = 0; x < g.SurfaceWidth(); ++x)
+        if (PixelAt(g, x, y).A > 0) {
+          minX = std::min(minX, x);
+          maxX = std::max(maxX, x + 1);
+        }
+    ASSERT_GT(maxX, minX) << scale;
+    const float centre = 0.5f * static_cast<float>(minX + maxX) / scale;
+    EXPECT_NEAR(centre, 471.f, 0.75f) << "ink centred on the rectangle at draw scale " << scale;
+  }
+}
+
 TEST_F(GraphicsLayerTest, ResizeKeepsScaleAndSizeWithinLimits) {
   g->SetScaleConstraints(0.67f, 1.5f);
   g->SetSizeConstraints(300, 1200, 300, 1200);
