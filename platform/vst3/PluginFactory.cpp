@@ -6,6 +6,12 @@ namespace Steinberg {
 
 IPluginFactory* gPluginFactory = nullptr;
 
+std::mutex& PluginFactoryMutex()
+{
+  static std::mutex sMutex;
+  return sMutex;
+}
+
 CPluginFactory::CPluginFactory(const PFactoryInfo& info)
 : mFactoryInfo(info)
 {
@@ -13,6 +19,7 @@ CPluginFactory::CPluginFactory(const PFactoryInfo& info)
 
 CPluginFactory::~CPluginFactory()
 {
+  std::lock_guard<std::mutex> lock(PluginFactoryMutex());
   if (gPluginFactory == this)
     gPluginFactory = nullptr;
 }
@@ -60,6 +67,15 @@ tresult PLUGIN_API CPluginFactory::queryInterface(const TUID iid, void** obj)
 uint32 PLUGIN_API CPluginFactory::addRef()
 {
   return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+bool CPluginFactory::tryAddRef()
+{
+  uint32 count = mRefCount.load(std::memory_order_relaxed);
+  while (count != 0)
+    if (mRefCount.compare_exchange_weak(count, count + 1, std::memory_order_relaxed))
+      return true;
+  return false;
 }
 
 uint32 PLUGIN_API CPluginFactory::release()

@@ -8,6 +8,7 @@
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace Steinberg {
@@ -34,6 +35,10 @@ public:
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
   uint32 PLUGIN_API addRef() override;
   uint32 PLUGIN_API release() override;
+
+  // Adds a reference unless the last one is already gone and the factory is being destroyed on
+  // another thread; false then. GetPluginFactory uses it on the live factory, under the lock.
+  bool tryAddRef();
 
   // IPluginFactory (host thread)
   tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override;
@@ -65,5 +70,10 @@ private:
 
 // The live factory of this module, or null. Cleared when the factory is destroyed.
 extern IPluginFactory* gPluginFactory;
+
+// Guards gPluginFactory: held while GetPluginFactory looks for the live factory or makes a new
+// one, and while a dying factory clears the pointer, so that a host thread asking for the
+// factory never takes up one whose last reference another thread has just released.
+std::mutex& PluginFactoryMutex();
 
 } // namespace Steinberg

@@ -48,14 +48,11 @@ void PutWordBigEndian(char8* out, uint32 word)
 
 extern "C" __attribute__((visibility("default"))) IPluginFactory* PLUGIN_API GetPluginFactory()
 {
-  // Two host threads asking at once still get one factory.
-  static std::mutex sFactoryMutex;
-  std::lock_guard<std::mutex> lock(sFactoryMutex);
-  if (gPluginFactory)
-  {
-    gPluginFactory->addRef();
-    return gPluginFactory;
-  }
+  // Two host threads asking at once still get one factory, and a factory whose last reference
+  // is being released on another thread is not handed out again: a new one is made instead.
+  std::lock_guard<std::mutex> lock(PluginFactoryMutex());
+  if (auto* live = static_cast<CPluginFactory*>(gPluginFactory); live && live->tryAddRef())
+    return live;
 
   static const PFactoryInfo factoryInfo(PluginIdentity::kMfrName, kMfrURL, kMfrEmail, PFactoryInfo::kUnicode);
   auto* factory = new CPluginFactory(factoryInfo);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 using namespace qvtest;
@@ -44,6 +45,46 @@ TEST_F(ThreadingTest, InstancesCreatedOnSeveralThreadsAtOnce)
   for (auto& t : threads)
     t.join();
   EXPECT_EQ(good.load(), kThreads * kPerThread);
+}
+
+TEST(FactoryThreadingTest, FactoryTakenAndReleasedOnSeveralThreadsAtOnce)
+{
+  // No reference is held outside the threads, so the factory's last release keeps racing with
+  // other threads asking for it: each must get a live factory, never one being destroyed.
+  Module module;
+  ASSERT_TRUE(module.Enter());
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 2000;
+  std::atomic<int> ready{0};
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      ++ready;
+      while (ready.load() < kThreads)
+        std::this_thread::yield();
+      for (int k = 0; k < kRounds; ++k)
+      {
+        IPluginFactory* factory = module.Factory();
+        PFactoryInfo info;
+        if (!factory || factory->countClasses() != 1 || factory->getFactoryInfo(&info) != kResultOk
+            || std::strcmp(info.vendor, "Varnhollow") != 0)
+          ++bad;
+        if (factory)
+          factory->release();
+      }
+    });
+  for (auto& t : threads)
+    t.join();
+  EXPECT_EQ(bad.load(), 0);
+
+  // Afterwards one factory at a time again: two calls give the same object.
+  IPluginFactory* a = module.Factory();
+  IPluginFactory* b = module.Factory();
+  EXPECT_EQ(a, b);
+  b->release();
+  EXPECT_EQ(a->release(), 0u);
+  EXPECT_TRUE(module.Exit());
 }
 
 TEST_F(ThreadingTest, HostCallsWhileAudioRuns)
