@@ -340,6 +340,23 @@ TEST(Block, EmptyBlockRightAfterResetGivesHalfAndSetsTheFlag)
   EXPECT_TRUE(plug->GetCorrMeterReady());
   EXPECT_EQ(l, 0.25);
   EXPECT_EQ(r, -0.25);
+
+  // After audio that left the correlation near 1, a reset and an empty block: the correlation is
+  // computed again from the two envelopes at 0, each counted as 1e-7, and comes out 0.
+  SetValue(*plug, kParamMonoMix, 1);
+  Stereo in(8000);
+  in.left = Noise(in.size(), 141);
+  in.right = Noise(in.size(), 142);
+  RunAudio(*plug, in);
+  ASSERT_GT(plug->GetCorrelation(), 0.99f);
+  float taken = 0.0f;
+  ASSERT_TRUE(plug->TakeCorrMeter(taken));
+  plug->HostSetupProcessing(44100, 512);
+  EXPECT_FALSE(plug->GetCorrMeterReady());
+  plug->ProcessBuffers(io, io, 0);
+  EXPECT_EQ(plug->GetCorrelation(), 0.0f);
+  EXPECT_EQ(plug->GetCorrMeter(), 0.5f);
+  EXPECT_TRUE(plug->GetCorrMeterReady());
 }
 
 TEST(Block, EmptyBlockKeepsMeterEnvelopesAndOutput)
