@@ -3,6 +3,7 @@
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,10 @@ namespace
 constexpr int kMaxStateBytes = 1 << 20;
 // Pieces in which a host's state stream is read.
 constexpr int32 kStateReadPiece = 128;
+// Most frames the framework's conversion buffers are made for. A longer block is processed in
+// pieces of this size, so a larger announced maximum gains nothing, and an absurd one (a host
+// fault, or a validator's) must not make set-up claim gigabytes.
+constexpr int32 kMaxPreparedBlock = 8192;
 } // namespace
 
 IPlugVST3::IPlugVST3(const InstanceInfo& /*info*/, const Config& config)
@@ -59,6 +64,9 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
   addAudioOutput(busName, SpeakerArr::kStereo);
 
   IPlugVST3ControllerBase::Initialize(*this, parameters, *this);
+  // The parameter values outlive a terminate: after a second initialize the host sees the
+  // values the plug-in holds, not the defaults.
+  UpdateHostView(*this, parameters, GetBypassed());
 
   // Every derived value of the plug-in follows from its parameters from here on.
   OnParamReset(kReset);
@@ -67,6 +75,10 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 
 tresult PLUGIN_API IPlugVST3::terminate()
 {
+  // Only an initialized component can be terminated: a second terminate is refused, as a second
+  // initialize is.
+  if (!mInitialized)
+    return kResultFalse;
   mSetUp.store(false, std::memory_order_relaxed);
   mInitialized = false;
   return SingleComponentEffect::terminate();
@@ -119,7 +131,7 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
     return kInvalidArgument;
   mProcessSetup = setup;
   SetSampleRate(setup.sampleRate);
-  SetBlockSize(setup.maxSamplesPerBlock);
+  SetBlockSize(std::min(setup.maxSamplesPerBlock, kMaxPreparedBlock));
   ClearBypassDelay();
   OnReset();
   mSetUp.store(true, std::memory_order_release);

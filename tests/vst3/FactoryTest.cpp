@@ -174,9 +174,28 @@ TEST_F(FactoryTest, InitializeOnceTerminateAndInitializeAgain)
   Instance instance(mFactory);
   EXPECT_EQ(instance.Component()->initialize(&host), kResultFalse) << "a second initialize is refused";
   EXPECT_EQ(instance.Controller()->getParameterCount(), 13);
+  // Values that differ from the defaults, in the plug-in and in the host's view.
+  ASSERT_EQ(instance.SetState(MakeState({1, 10, 20, 30, 40, 200, 0, 0, 3, 1, 1.5}, 1)), kResultOk);
   EXPECT_EQ(instance.Component()->terminate(), kResultOk);
+  EXPECT_NE(instance.Component()->terminate(), kResultOk) << "a second terminate is refused";
   EXPECT_EQ(instance.Component()->initialize(&host), kResultOk);
   EXPECT_EQ(instance.Controller()->getParameterCount(), 13) << "the list is built once per initialize";
+  EXPECT_EQ(instance.Units()->getUnitCount(), 1);
+  EXPECT_EQ(instance.Units()->getProgramListCount(), 1);
+  EXPECT_EQ(instance.Component()->getBusCount(kAudio, kInput), 1);
+  EXPECT_EQ(instance.Component()->getBusCount(kAudio, kOutput), 1);
+  // The plug-in kept its values, and the host's view shows them.
+  EXPECT_EQ(instance.GetState(), MakeState({1, 10, 20, 30, 40, 200, 0, 0, 3, 1, 1.5}, 1));
+  EXPECT_DOUBLE_EQ(instance.HostValue(1), 0.1);
+  EXPECT_NEAR(instance.HostValue(5), 2.0 / 3.0, 1e-12);
+  EXPECT_DOUBLE_EQ(instance.HostValue(8), 0.75);
+  EXPECT_DOUBLE_EQ(instance.HostValue(kHostBypassID), 1.0);
+}
+
+TEST_F(FactoryTest, TerminateWithoutInitializeIsRefused)
+{
+  Instance instance(mFactory, false);
+  EXPECT_NE(instance.Component()->terminate(), kResultOk);
 }
 
 } // namespace

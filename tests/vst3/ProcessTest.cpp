@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
+
+#include <sys/resource.h>
 
 using namespace qvtest;
 
@@ -168,6 +171,72 @@ TEST_F(ProcessTest, SampleSizesAndSetupsThatAreRefused)
   ASSERT_EQ(Proc()->process(block.Data(64)), kResultOk);
   EXPECT_EQ(block.Out(0)[10], 0.0f);
   EXPECT_TRUE(block.GuardsIntact(64));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#  define QVTEST_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#    define QVTEST_SHADOW_MEMORY 1
+#  endif
+#endif
+
+// Limits the process's address space for a scope, so that a runaway allocation fails at once
+// instead of driving the machine into swap.
+class AddressSpaceCap
+{
+public:
+  explicit AddressSpaceCap(rlim_t bytes)
+  {
+    mSet = getrlimit(RLIMIT_AS, &mOld) == 0;
+    rlimit capped = mOld;
+    capped.rlim_cur = std::min<rlim_t>(bytes, mOld.rlim_max);
+    mSet = mSet && setrlimit(RLIMIT_AS, &capped) == 0;
+  }
+  ~AddressSpaceCap()
+  {
+    if (mSet)
+      setrlimit(RLIMIT_AS, &mOld);
+  }
+
+private:
+  rlimit mOld{};
+  bool mSet = false;
+};
+
+TEST_F(ProcessTest, AnAbsurdMaximumBlockSizeClaimsNoMemory)
+{
+#ifdef QVTEST_SHADOW_MEMORY
+  GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+#else
+  // Buffers for 2^31 frames would take gigabytes per channel; blocks longer than the plug-in's
+  // own buffers go in pieces, so set-up must neither fail nor claim that memory.
+  const AddressSpaceCap cap(rlim_t(4) << 30);
+  for (int32 sampleSize : {kSample32, kSample64})
+  {
+    ProcessSetup setup{kRealtime, sampleSize, std::numeric_limits<int32>::max(), 44100.0};
+    ASSERT_EQ(Proc()->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(Comp()->setActive(true), kResultOk);
+    for (int n : {8192, 1, 5000})
+    {
+      if (sampleSize == kSample64)
+      {
+        Block<double> block(8192);
+        std::fill_n(block.In(0), n, 0.25);
+        ASSERT_EQ(Proc()->process(block.Data(n)), kResultOk);
+        EXPECT_TRUE(OutputClean(block, n));
+      }
+      else
+      {
+        Block<float> block(8192);
+        std::fill_n(block.In(0), n, 0.25f);
+        ASSERT_EQ(Proc()->process(block.Data(n)), kResultOk);
+        EXPECT_TRUE(OutputClean(block, n));
+      }
+    }
+    ASSERT_EQ(Comp()->setActive(false), kResultOk);
+  }
+#endif
 }
 
 // Runs a noise signal through the host bypass in blocks of varying size: the output is the
