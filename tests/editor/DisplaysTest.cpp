@@ -399,3 +399,29 @@ TEST_F(DisplaysTest, MeterDataOutOfRangeDrawsWithoutHarm) {
     }
   }
 }
+
+// Rectangles that are empty, inverted, not numbers or endless: both displays construct, draw and
+// take the mouse without harm, and leave the rest of the frame alone.
+TEST(DisplaysBadRectangles, DrawWithoutHarm) {
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  const IRECT rects[] = {IRECT(), IRECT(270, 420, 34, 60), IRECT(nan, nan, nan, nan), IRECT(0, 0, inf, inf),
+                         IRECT(-inf, -inf, inf, inf), IRECT(1e30f, 1e30f, 2e30f, 2e30f)};
+  for (const IRECT& r : rects) {
+    TestDelegate delegate;
+    IGraphics g(delegate, 600, 600, 60, 1.f);
+    auto* w = static_cast<DrawWidthControl*>(g.AttachControl(new DrawWidthControl(r, nullptr, DEFAULT_STYLE, 1.f), 1));
+    auto* c = static_cast<DrawGainControl*>(g.AttachControl(new DrawGainControl(r, nullptr, DEFAULT_STYLE, 1.f), 2));
+    c->mLimiterOn = true;
+    g.Draw();
+    g.Resize(600, 600, 1.5f);
+    w->SetTargetAndDrawRECTs(r);
+    g.OnMouseDown(100, 100, IMouseMod());
+    g.OnMouseUp(100, 100, IMouseMod());
+    g.BeginFrame();
+    g.FillRect(COLOR_WHITE, IRECT(590, 590, 600, 600));
+    g.EndFrame();
+    EXPECT_EQ(PixelAt(g, static_cast<int>(595 * g.GetDrawScale()), static_cast<int>(595 * g.GetDrawScale())), COLOR_WHITE)
+        << r.L << " " << r.T << " " << r.R << " " << r.B;
+    EXPECT_TRUE(delegate.log.empty());
+  }
+}

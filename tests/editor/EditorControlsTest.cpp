@@ -342,3 +342,40 @@ TEST_F(EditorControlsTest, ControlsKeepTheirPlaceWhenTheWindowIsScaled) {
   const IColor p = PixelAt(*g, static_cast<int>(335 * 1.5f), static_cast<int>(50 * 1.5f));
   EXPECT_GT(p.R, 150);
 }
+
+// The images not found (empty bitmaps, frame count 0) or a rectangle that is not a number: the
+// slider and the knob attach, draw, and take presses, drags, wheel and double clicks without
+// dividing by zero or drawing garbage.
+TEST_F(EditorControlsTest, MissingBitmapsAndUnusableRectanglesDoNoHarm) {
+  const IBitmap none = g->LoadBitmap("NoSuchImage.png", 101);
+  ASSERT_FALSE(none.IsValid());
+  const float nan = std::nanf("");
+  ISliderControl* s = static_cast<ISliderControl*>(
+      g->AttachControl(new ISliderControl(331, 46, 242, none, none, 1, EDirection::Horizontal, 1.0, kEditorText)));
+  g->AttachControl(new ISliderControl(331, 126, 242, handle, none, 2, EDirection::Horizontal, 1.0, kEditorText));
+  g->AttachControl(new ISliderControl(nan, nan, 242, handle, track, 3, EDirection::Horizontal, 1.0, kEditorText));
+  IKnobControl* k = static_cast<IKnobControl*>(
+      g->AttachControl(new IKnobControl(IRECT(441, 524, 501, 584), none, 8, EDirection::Vertical, 4.0, kEditorText)));
+  g->AttachControl(new IKnobControl(IRECT(nan, nan, nan, nan), strip, 8, EDirection::Vertical, 4.0, kEditorText));
+  for (float v : {0.f, 0.5f, 1.f}) {
+    s->SetValueFromDelegate(v);
+    k->SetValueFromDelegate(v);
+    rec.Clear();
+    g->Draw();
+    for (const DrawOp* op : OpsOf(rec, DrawOp::Kind::Bitmap)) EXPECT_NE(op->bitmapName, "NoSuchImage.png");
+  }
+  for (float x : {331.f, 400.f, 470.f})
+    for (float y : {46.f, 60.f, 130.f, 550.f}) {
+      g->OnMouseDown(x, y, IMouseMod(true, false, false, false, true));
+      g->OnMouseDrag(x + 30, y - 30, IMouseMod());
+      g->OnMouseUp(x + 30, y - 30, IMouseMod());
+      g->OnMouseWheel(x, y, IMouseMod(), 1.f);
+      g->OnMouseDblClick(x, y, IMouseMod());
+      g->CancelTextEntry();
+    }
+  g->BeginFrame();
+  g->FillRect(COLOR_WHITE, IRECT(590, 590, 600, 600));
+  g->EndFrame();
+  EXPECT_EQ(PixelAt(*g, 595, 595), COLOR_WHITE);
+  EXPECT_EQ(delegate.Count("begin"), delegate.Count("end"));
+}
