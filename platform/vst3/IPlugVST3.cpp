@@ -33,7 +33,15 @@ IPlugVST3::IPlugVST3(const InstanceInfo& /*info*/, const Config& config)
 {
 }
 
-IPlugVST3::~IPlugVST3() = default;
+IPlugVST3::~IPlugVST3()
+{
+  // A host that releases an initialized instance without terminate still gets back the
+  // references the controller holds (its component handler, its context), and the program
+  // list leaves the SDK's process-wide table of dependents, where a dead controller would stay
+  // behind. Only the wrapper's own parts are touched: the plug-in class is already gone.
+  if (mInitialized)
+    terminate();
+}
 
 tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 {

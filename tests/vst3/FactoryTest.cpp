@@ -192,6 +192,24 @@ TEST_F(FactoryTest, InitializeOnceTerminateAndInitializeAgain)
   EXPECT_DOUBLE_EQ(instance.HostValue(kHostBypassID), 1.0);
 }
 
+TEST_F(FactoryTest, ReleasedWithoutTerminateGivesBackTheHostsObjects)
+{
+  HostApplication host;
+  ComponentHandler handler;
+  void* obj = nullptr;
+  ASSERT_EQ(mFactory->createInstance(ClassIDString(), IComponent::iid, &obj), kResultOk);
+  auto* component = static_cast<IComponent*>(obj);
+  ASSERT_EQ(component->initialize(&host), kResultOk);
+  IEditController* controller = nullptr;
+  ASSERT_EQ(component->queryInterface(IEditController::iid, reinterpret_cast<void**>(&controller)), kResultOk);
+  ASSERT_EQ(controller->setComponentHandler(&handler), kResultTrue);
+  EXPECT_GT(handler.mRefs.load(), 1u);
+  controller->release();
+  EXPECT_EQ(component->release(), 0u);
+  EXPECT_EQ(handler.mRefs.load(), 1u);
+  EXPECT_EQ(host.mRefs.load(), 1u);
+}
+
 TEST_F(FactoryTest, TerminateWithoutInitializeIsRefused)
 {
   Instance instance(mFactory, false);
