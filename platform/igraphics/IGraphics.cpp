@@ -387,9 +387,10 @@ bool IGraphics::OnKeyDown(float, float, const IKeyPress& key) {
     case EVKey::Home: e.allSelected = false; e.caret = 0; break;
     case EVKey::End: e.allSelected = false; e.caret = e.str.size(); break;
     case EVKey::None: {
-      // Printable text only; control characters and overlong input are dropped.
+      // Printable, well-formed text only; control characters, stray bytes and overlong input
+      // are dropped.
       std::string t;
-      for (char ch : key.utf8)
+      for (char ch : ValidUTF8(key.utf8))
         if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) t.push_back(ch);
       if (t.empty()) return true;
       replaceSelection();

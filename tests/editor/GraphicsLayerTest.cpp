@@ -204,6 +204,8 @@ TEST_F(GraphicsLayerTest, UnusableTextAndBitmapGeometryDrawsNothingAndSpoilsNoth
       [&] { g->DrawText(IText(1e5f, COLOR_RED), "abc", IRECT(0, 0, 50, 50)); },
       [&] { g->DrawText(IText(17.f, COLOR_RED, nullptr, EAlign::Center, EVAlign::Middle, nan), "abc", IRECT(0, 0, 50, 50)); },
       [&] { g->DrawText(good, "abc", IRECT(nan, 0, 50, 50)); },
+      [&] { g->DrawText(good, "a\xe9z", IRECT(0, 0, 50, 50)); },  // not UTF-8
+      [&] { g->DrawText(good, "\xed\xa0\x80", IRECT(0, 0, 50, 50)); },  // a surrogate
       [&] { g->DrawBitmap(bmp, IRECT(nan, 0, 10, 10), 1); },
       [&] { g->DrawBitmap(bmp, IRECT(0, 0, 10, 10), nan, 0.f); },
       [&] { g->DrawBitmap(bmp, IRECT(0, 0, 10, 10), 0.f, inf); },
@@ -513,6 +515,14 @@ TEST_F(GraphicsLayerTest, TypedValueEntryTakesKeysAndAppliesTheValue) {
     g->OnKeyDown(0, 0, IKeyPress(c.commit ? EVKey::Return : EVKey::Escape));
     EXPECT_DOUBLE_EQ(delegate.GetParam(8)->Value(), c.expect) << c.typed;
   }
+
+  // Stray bytes that are no UTF-8 are dropped, well-formed characters kept.
+  knob->PromptUserInput(0);
+  g->OnKeyDown(0, 0, IKeyPress("1\xe9\xc3\xa9\xff"));
+  EXPECT_EQ(g->GetTextEntry()->str, "1\xc3\xa9");
+  g->Draw();
+  EXPECT_GT(g->MeasureText(IText(), "0.0").advance, 0.f) << "text measurement still works";
+  g->CancelTextEntry();
 
   // Control characters and endless typing do not get in.
   knob->PromptUserInput(0);
