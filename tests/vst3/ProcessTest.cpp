@@ -476,6 +476,56 @@ TEST_F(ProcessTest, ManyInstancesAtOnceStayIndependent)
     EXPECT_NE(delayed[static_cast<size_t>(k)], firstIn[static_cast<size_t>(k)]) << "instance " << k;
 }
 
+// Hosts often hand the same buffers for input and output. Two instances get the same signal,
+// one in separate buffers and one in place; their outputs must agree sample for sample, through
+// processing and through the host bypass.
+template <typename Sample>
+void InPlaceMatchesSeparate(IPluginFactory* factory, int32 sampleSize)
+{
+  Instance separate(factory), inPlace(factory);
+  ASSERT_EQ(separate.Start(44100.0, 512, sampleSize), kResultOk);
+  ASSERT_EQ(inPlace.Start(44100.0, 512, sampleSize), kResultOk);
+  Block<Sample> a(1024), b(1024);
+  ParameterChanges changes;
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  const int sizes[] = {1024, 7, 512, 300, 1, 1000};
+  for (int round = 0; round < 24; ++round)
+  {
+    SCOPED_TRACE(round);
+    const int n = sizes[round % 6];
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < n; ++i)
+        a.In(c)[i] = b.In(c)[i] = static_cast<Sample>(noise(rng) * (c == 0 ? 0.8 : 0.3));
+    // Wide processing first, then the host bypass on, then off again.
+    changes.Clear();
+    if (round == 0)
+      changes.Add(5, 0.9);
+    if (round == 8 || round == 16)
+      changes.Add(kHostBypassID, round == 8 ? 1.0 : 0.0);
+    ASSERT_EQ(separate.Processor()->process(a.Data(n, &changes)), kResultOk);
+    ProcessData& shared = b.Data(n, &changes);
+    if constexpr (sizeof(Sample) == 8)
+      shared.outputs[0].channelBuffers64 = shared.inputs[0].channelBuffers64;
+    else
+      shared.outputs[0].channelBuffers32 = shared.inputs[0].channelBuffers32;
+    ASSERT_EQ(inPlace.Processor()->process(shared), kResultOk);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(b.In(c)[i], a.Out(c)[i]) << "channel " << c << " frame " << i;
+  }
+}
+
+TEST_F(ProcessTest, InPlaceBuffersGiveTheSameOutput32)
+{
+  InPlaceMatchesSeparate<float>(mFactory, kSample32);
+}
+
+TEST_F(ProcessTest, InPlaceBuffersGiveTheSameOutput64)
+{
+  InPlaceMatchesSeparate<double>(mFactory, kSample64);
+}
+
 TEST_F(ProcessTest, SameResultIn32And64Bits)
 {
   // The plug-in computes in 32 bits inside; a 64-bit host gets the same output as a 32-bit host
