@@ -9,7 +9,8 @@
 // - SetSampleRate, SetBlockSize, SetLatency, OnReset, OnActivate: the host's set-up thread while
 //   no block is being processed (SetBlockSize and SetLatency allocate). A wrapper that must grow
 //   its block size on the audio thread does so before the block, never during it.
-// - SetBypassed: any thread (atomic); read once per call of ProcessBuffers.
+// - SetBypassed: any thread (atomic); read once per call of ProcessBlock or the bypass copy, so a
+//   32-bit block handed over in pieces may change over between two pieces.
 // - Getters: any thread (atomics).
 
 #include "IPlugConstants.h"
