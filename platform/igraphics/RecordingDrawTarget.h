@@ -101,13 +101,16 @@ private:
     const APIBitmap* api = bitmap.GetAPIBitmap();
     const bool h = bitmap.GetFramesAreHorizontal();
     const int n = bitmap.N();
+    const double src = h ? srcX : srcY;
+    double frame = 0.0;  // an offset that names no frame is recorded as frame 0
     if (!api || n < 1) {
       const int f = h ? bitmap.FW() : bitmap.FH();
-      return f > 0 ? static_cast<int>((h ? srcX : srcY) / static_cast<float>(f)) + 1 : 1;
+      frame = f > 0 ? std::floor(src / f) + 1.0 : 1.0;
+    } else {
+      const double pixels = h ? api->PixelWidth() : api->PixelHeight();
+      frame = std::floor(src * bitmap.GetScale() * n / pixels + 0.5) + 1.0;
     }
-    const double pixels = h ? api->PixelWidth() : api->PixelHeight();
-    const double offset = static_cast<double>(h ? srcX : srcY) * bitmap.GetScale();
-    return static_cast<int>(std::floor(offset * n / pixels + 0.5)) + 1;
+    return std::isfinite(frame) && std::abs(frame) < 1e9 ? static_cast<int>(frame) : 0;
   }
 
   static DrawOp Make(DrawOp::Kind kind, const IColor& color, const IBlend* blend) {
