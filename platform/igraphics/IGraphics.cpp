@@ -278,7 +278,8 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
 
 void IGraphics::OnMouseDrag(float x, float y, const IMouseMod& mod) {
   IControl* c = mMouseCapture;
-  if (!c) return;
+  // A position that is not a number would become the drag's value and stay in it.
+  if (!c || !std::isfinite(x) || !std::isfinite(y)) return;
   const float dX = x - mLastX, dY = y - mLastY;
   mLastX = x;
   mLastY = y;

@@ -145,6 +145,7 @@ TEST_F(EditorControlsTest, AltPressResetsSliderAndDragStartsFromTheDefault) {
   EXPECT_DOUBLE_EQ(delegate.GetParam(1)->Value(), 100.0) << "the default at once";
   EXPECT_DOUBLE_EQ(s->GetValue(), 1.0);
   EXPECT_DOUBLE_EQ(s->GetDragStartValue(), 1.0);
+  g->OnMouseDrag(std::nanf(""), 60, IMouseMod());  // a broken event changes nothing
   g->OnMouseDrag(400 - 22.4f, 60, IMouseMod());
   EXPECT_NEAR(s->GetValue(), 0.9, 1e-6) << "a drag moves on from the default";
   g->OnMouseUp(400 - 22.4f, 60, IMouseMod());
