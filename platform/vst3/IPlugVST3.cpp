@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 using namespace Steinberg;
@@ -135,7 +136,10 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
     return kNotInitialized;
   if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
     return kResultFalse;
-  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock <= 0)
+  // The plug-in works with the rate in single precision: a rate beyond that range has no value
+  // there (converting it is undefined), so it is refused like a rate that is not finite.
+  if (!(setup.sampleRate > 0.0 && setup.sampleRate <= std::numeric_limits<float>::max())
+      || setup.maxSamplesPerBlock <= 0)
     return kInvalidArgument;
   mProcessSetup = setup;
   SetSampleRate(setup.sampleRate);

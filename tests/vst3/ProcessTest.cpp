@@ -156,6 +156,7 @@ TEST_F(ProcessTest, SampleSizesAndSetupsThatAreRefused)
     {kRealtime, 2, 512, 44100.0},      {kRealtime, kSample32, 0, 44100.0},
     {kRealtime, kSample32, -5, 44100.0}, {kRealtime, kSample32, 512, 0.0},
     {kRealtime, kSample32, 512, -1.0}, {kRealtime, kSample32, 512, std::nan("")},
+    {kRealtime, kSample32, 512, HUGE_VAL}, {kRealtime, kSample32, 512, 1e300},
   };
   for (ProcessSetup setup : bad)
     EXPECT_NE(Proc()->setupProcessing(setup), kResultOk) << setup.symbolicSampleSize << " " << setup.maxSamplesPerBlock
@@ -171,6 +172,29 @@ TEST_F(ProcessTest, SampleSizesAndSetupsThatAreRefused)
   ASSERT_EQ(Proc()->process(block.Data(64)), kResultOk);
   EXPECT_EQ(block.Out(0)[10], 0.0f);
   EXPECT_TRUE(block.GuardsIntact(64));
+}
+
+TEST_F(ProcessTest, OddButValidSampleRatesProcessCleanly)
+{
+  // Rates no host uses, down to one that is zero in single precision and up to the largest a
+  // float holds: set-up accepts them and the output stays clean.
+  const double rates[] = {1e-300, 1.0, 8000.0, 1e9, static_cast<double>(std::numeric_limits<float>::max())};
+  for (double rate : rates)
+  {
+    SCOPED_TRACE(rate);
+    Instance instance(mFactory);
+    ASSERT_EQ(instance.Start(rate, 512), kResultOk);
+    Block<float> block(512);
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (int k = 0; k < 24; ++k)
+    {
+      for (int c = 0; c < 2; ++c)
+        std::generate_n(block.In(c), 512, [&] { return noise(rng) * (c == 0 ? 1.0f : 0.3f); });
+      ASSERT_EQ(instance.Processor()->process(block.Data(512)), kResultOk);
+      ASSERT_TRUE(OutputClean(block, 512)) << "block " << k;
+    }
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
