@@ -225,6 +225,10 @@ const PresetCase kPresetCases[] = {
   {1.0, "WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
   {1.0 / 7.0, "MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
   {0.7, "VinylBoost", {0, 80, 100, 70, 0, 150, 1, 1, 0, 0, 1}},
+  // Exactly halfway between two presets: the later one (halves away from zero, not to even).
+  {0.5 / 7.0, "MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
+  {2.5 / 7.0, "200%Wider", {0, 100, 100, 100, 100, 200, 1, 1, 0, 0, 1}},
+  {6.5 / 7.0, "WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
 };
 
 TEST_F(StateTest, PresetParameterRecallsThePreset)
