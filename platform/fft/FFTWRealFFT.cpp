@@ -83,6 +83,10 @@ void FFTWRealFFT::init(std::size_t n)
 {
   if (n < 2 || (n % 2) != 0)
     n = n < 2 ? 2 : n + 1; // the split-spectrum conventions need an even size
+  // A reset at an unchanged size must not allocate or lock: hosts may stop processing (which
+  // resets) on the audio thread.
+  if (mBuffers && mPlans && n == mSize)
+    return;
   auto buffers = std::make_unique<Buffers>();
   buffers->time = AlignedArray<float>(n);
   buffers->freq = AlignedArray<fftwf_complex>(n / 2 + 1);

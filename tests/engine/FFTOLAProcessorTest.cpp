@@ -391,6 +391,33 @@ TEST(Engine, SetUpAgainMatchesANewEngine)
   EXPECT_EQ(meterA, meterB);
 }
 
+// A reset at the size the engine already has allocates nothing and takes no lock: hosts may stop
+// processing, which resets, on the audio thread. The RealtimeSanitizer build stops the test if
+// the set-up below does either; every build checks the engine still works afterwards.
+void SetUpAgainOnTheAudioThread(FFTOLAProcessor& engine, int n, float rate) QV_NONBLOCKING
+{
+  engine.SetUpProcessor(n, rate);
+}
+
+TEST(Engine, SetUpAtTheSameSizeIsRealtimeSafe)
+{
+  for (int n : {4096, 8192, 16384})
+  {
+    FFTOLAProcessor used, fresh;
+    used.SetUpProcessor(n, 96000.0f);
+    fresh.SetUpProcessor(n, 48000.0f);
+    auto curve = Curve(1.3f);
+    std::vector<float> meterA(FFTOLAProcessor::kNumMeterEntries), meterB(FFTOLAProcessor::kNumMeterEntries);
+    const auto a = Noise(3 * n, 21), b = Noise(3 * n, 22);
+    RunEngine(used, a, b, curve, meterA, false);
+    SetUpAgainOnTheAudioThread(used, n, 48000.0f);
+    const auto outUsed = RunEngine(used, b, a, curve, meterA, false);
+    const auto outFresh = RunEngine(fresh, b, a, curve, meterB, false);
+    EXPECT_EQ(outUsed.mid, outFresh.mid) << n;
+    EXPECT_EQ(outUsed.side, outFresh.side) << n;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // A non-finite sample: the audio recovers once it has left both frames, and the smoothed widths
 // (and so the meter) never take it on, so they recover too instead of staying NaN until a reset.
