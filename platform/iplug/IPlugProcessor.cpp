@@ -126,12 +126,32 @@ void IPlugProcessor::BypassBlock(double** inputs, double** outputs, int nFrames)
   }
 }
 
+void IPlugProcessor::FeedBypassDelay(double** inputs, int nFrames) QV_NONBLOCKING
+{
+  const int latency = static_cast<int>(mBypassDelay[0].size());
+  if (latency == 0)
+    return;
+  for (int i = 0; i < nFrames; ++i)
+  {
+    for (int c = 0; c < mNOutChannels; ++c)
+      mBypassDelay[c][static_cast<std::size_t>(mBypassPos)] = c < mNInChannels ? inputs[c][i] : 0.0;
+    if (++mBypassPos >= latency)
+      mBypassPos = 0;
+  }
+}
+
 void IPlugProcessor::ProcessPiece(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING
 {
   if (GetBypassed())
+  {
     BypassBlock(inputs, outputs, nFrames);
-  else
-    ProcessBlock(inputs, outputs, nFrames);
+    return;
+  }
+  // The bypass delay hears the input while the plug-in processes too, so that switching the host
+  // bypass on continues the audio seamlessly instead of playing a latency's worth of silence or
+  // of audio left from an earlier bypass. Fed first: ProcessBlock may overwrite aliased inputs.
+  FeedBypassDelay(inputs, nFrames);
+  ProcessBlock(inputs, outputs, nFrames);
 }
 
 void IPlugProcessor::ProcessBuffers(float* const* inputs, float* const* outputs, int nFrames) QV_NONBLOCKING

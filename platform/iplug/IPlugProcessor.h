@@ -91,6 +91,7 @@ public:
 private:
   void ProcessPiece(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING;
   void BypassBlock(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING;
+  void FeedBypassDelay(double** inputs, int nFrames) QV_NONBLOCKING;
 
   int mNInChannels = 2;
   int mNOutChannels = 2;

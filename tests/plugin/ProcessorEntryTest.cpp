@@ -167,6 +167,33 @@ TEST(HostBypass, DelaysByTheLatencyWithoutCallingTheProcessor)
   }
 }
 
+// Switching the host bypass on in the middle of a stream continues with the input one latency
+// late, the frames before the switch included: no gap of silence, no audio of an earlier bypass.
+TEST(HostBypass, SwitchingOnMidStreamIsSeamless)
+{
+  const int latency = 100, n = 1200, switchOn = 500, switchOff = 800, switchOnAgain = 1000;
+  GainPlug plug;
+  plug.SetLatency(latency);
+  auto l = Ramp(n, 0.1f), r = Ramp(n, -0.7f);
+  std::vector<float> ol(static_cast<std::size_t>(n)), orr(static_cast<std::size_t>(n));
+  for (int pos = 0; pos < n; pos += 50)
+  {
+    plug.SetBypassed((pos >= switchOn && pos < switchOff) || pos >= switchOnAgain);
+    float* ins[2] = {l.data() + pos, r.data() + pos};
+    float* outs[2] = {ol.data() + pos, orr.data() + pos};
+    plug.ProcessBuffers(ins, outs, 50);
+  }
+  for (int i = 0; i < n; ++i)
+  {
+    const bool bypassed = (i >= switchOn && i < switchOff) || i >= switchOnAgain;
+    const auto k = static_cast<std::size_t>(i);
+    const float wantL = bypassed ? l[k - latency] : 2.0f * l[k];
+    const float wantR = bypassed ? r[k - latency] : 2.0f * r[k];
+    ASSERT_EQ(ol[k], wantL) << "frame " << i;
+    ASSERT_EQ(orr[k], wantR) << "frame " << i;
+  }
+}
+
 TEST(HostBypass, CrosswiseDoubleBuffers)
 {
   GainPlug plug;
