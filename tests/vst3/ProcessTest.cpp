@@ -4,6 +4,7 @@
 // parameter changes, with clean output.
 
 #include "Vst3Fixtures.h"
+#include "Realtime.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,33 @@ TEST_F(ProcessTest, SetActiveAndSetProcessingInEveryOrder)
   {
     EXPECT_EQ(Proc()->setProcessing(false), kResultOk);
     EXPECT_EQ(Comp()->setActive(false), kResultOk);
+  }
+}
+
+// Hosts may stop processing on the audio thread. The reset that follows must then allocate and
+// lock nothing while the sample rate, and so the FFT size, is unchanged; the RealtimeSanitizer
+// build stops the test if it does.
+tresult StopProcessingOnTheAudioThread(IAudioProcessor* processor) QV_NONBLOCKING
+{
+  return processor->setProcessing(false);
+}
+
+TEST_F(ProcessTest, StoppingProcessingAtAnUnchangedRateIsRealtimeSafe)
+{
+  for (double rate : {44100.0, 96000.0, 192000.0})
+  {
+    ASSERT_EQ(mInstance->Start(rate, 512), kResultOk);
+    Block<float> block(512);
+    for (int round = 0; round < 2; ++round)
+    {
+      std::fill_n(block.In(0), 512, 0.25f);
+      std::fill_n(block.In(1), 512, -0.5f);
+      ASSERT_EQ(Proc()->process(block.Data(512)), kResultOk);
+      EXPECT_TRUE(OutputClean(block, 512));
+      EXPECT_EQ(StopProcessingOnTheAudioThread(Proc()), kResultOk) << rate;
+      EXPECT_EQ(Proc()->setProcessing(true), kResultOk);
+    }
+    ASSERT_EQ(Comp()->setActive(false), kResultOk);
   }
 }
 
