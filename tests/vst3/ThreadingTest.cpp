@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace qvtest;
 
@@ -17,33 +18,42 @@ namespace
 
 using ThreadingTest = FactoryFixture;
 
+// Runs body on n threads that all start it at the same moment, and waits for them.
+template <typename Body>
+void RunTogether(int n, Body body)
+{
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < n; ++t)
+    threads.emplace_back([&] {
+      ++ready;
+      while (ready.load() < n)
+        std::this_thread::yield();
+      body();
+    });
+  for (auto& t : threads)
+    t.join();
+}
+
 TEST_F(ThreadingTest, InstancesCreatedOnSeveralThreadsAtOnce)
 {
   constexpr int kThreads = 8;
   constexpr int kPerThread = 3;
-  std::atomic<int> ready{0};
   std::atomic<int> good{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&] {
-      ++ready;
-      while (ready.load() < kThreads)
-        std::this_thread::yield();
-      for (int k = 0; k < kPerThread; ++k)
+  RunTogether(kThreads, [&] {
+    for (int k = 0; k < kPerThread; ++k)
+    {
+      IPluginFactory* factory = mModule.Factory();
       {
-        IPluginFactory* factory = mModule.Factory();
-        {
-          Instance instance(factory);
-          Block<float> block(256);
-          if (instance.Start(44100.0, 256) == kResultOk && instance.Processor()->process(block.Data(256)) == kResultOk
-              && instance.GetState() == DefaultState())
-            ++good;
-        }
-        factory->release();
+        Instance instance(factory);
+        Block<float> block(256);
+        if (instance.Start(44100.0, 256) == kResultOk && instance.Processor()->process(block.Data(256)) == kResultOk
+            && instance.GetState() == DefaultState())
+          ++good;
       }
-    });
-  for (auto& t : threads)
-    t.join();
+      factory->release();
+    }
+  });
   EXPECT_EQ(good.load(), kThreads * kPerThread);
 }
 
@@ -55,27 +65,19 @@ TEST(FactoryThreadingTest, FactoryTakenAndReleasedOnSeveralThreadsAtOnce)
   ASSERT_TRUE(module.Enter());
   constexpr int kThreads = 8;
   constexpr int kRounds = 2000;
-  std::atomic<int> ready{0};
   std::atomic<int> bad{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&] {
-      ++ready;
-      while (ready.load() < kThreads)
-        std::this_thread::yield();
-      for (int k = 0; k < kRounds; ++k)
-      {
-        IPluginFactory* factory = module.Factory();
-        PFactoryInfo info;
-        if (!factory || factory->countClasses() != 1 || factory->getFactoryInfo(&info) != kResultOk
-            || std::strcmp(info.vendor, "Varnhollow") != 0)
-          ++bad;
-        if (factory)
-          factory->release();
-      }
-    });
-  for (auto& t : threads)
-    t.join();
+  RunTogether(kThreads, [&] {
+    for (int k = 0; k < kRounds; ++k)
+    {
+      IPluginFactory* factory = module.Factory();
+      PFactoryInfo info;
+      if (!factory || factory->countClasses() != 1 || factory->getFactoryInfo(&info) != kResultOk
+          || std::strcmp(info.vendor, "Varnhollow") != 0)
+        ++bad;
+      if (factory)
+        factory->release();
+    }
+  });
   EXPECT_EQ(bad.load(), 0);
 
   // Afterwards one factory at a time again: two calls give the same object.
