@@ -16,20 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "EngineTestSignals.h"
 #include "FFTOLAProcessor.h"
 #include "FFTWRealFFT.h"
 
 namespace
 {
-std::vector<float> Noise(size_t n, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-  std::vector<float> x(n);
-  for (auto& v : x)
-    v = dist(rng);
-  return x;
-}
+using enginetest::Noise;
 
 // A curve that is not flat, like the plug-in's: widths from 0.4 to 2.6 across the points.
 std::vector<float> TestCurve()

@@ -7,20 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "EngineTestSignals.h"
 #include "FFTWRealFFT.h"
 
-namespace
-{
-std::vector<float> Noise(size_t n, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-  std::vector<float> x(n);
-  for (auto& v : x)
-    v = dist(rng);
-  return x;
-}
-} // namespace
+using enginetest::Noise;
 
 class RealFFTSize : public ::testing::TestWithParam<size_t>
 {
@@ -32,7 +22,7 @@ TEST_P(RealFFTSize, ForwardIsTheUnscaledDft)
   const size_t n = GetParam();
   FFTWRealFFT fft;
   fft.init(n);
-  const auto x = Noise(n, 7);
+  const auto x = Noise(n, 7, 1.0f);
   const auto copy = x;
   std::vector<float> re(n / 2 + 1, 99.0f), im(n / 2 + 1, 99.0f);
   fft.fft(x.data(), re.data(), im.data());
@@ -60,7 +50,7 @@ TEST_P(RealFFTSize, InverseUndoesForwardAndIgnoresEdgeImaginaryParts)
   const size_t n = GetParam();
   FFTWRealFFT fft;
   fft.init(n);
-  const auto x = Noise(n, 11);
+  const auto x = Noise(n, 11, 1.0f);
   std::vector<float> re(n / 2 + 1), im(n / 2 + 1), y(n);
   fft.fft(x.data(), re.data(), im.data());
   im[0] = 123.0f;
