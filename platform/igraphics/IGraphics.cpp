@@ -1,6 +1,7 @@
 #include "IGraphics.h"
 
 #include "IGEditorDelegate.h"
+#include "IGraphicsLinux.h"
 #include "IPlugParameter.h"
 #include "ResourceLookup.h"
 
@@ -56,7 +57,8 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
 }
 
 IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale) {
-  return new IGraphics(delegate, width, height, fps, scale);
+  // Offscreen until a host wrapper opens its window in the host's (nothing touches X11 before).
+  return new IGraphicsLinux(delegate, width, height, fps, scale);
 }
 
 IGraphics::~IGraphics() {
@@ -71,7 +73,8 @@ IGraphics::~IGraphics() {
 
 void IGraphics::CreateSurface() {
   if (mSurface) cairo_surface_destroy(mSurface);
-  mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PixelSize(mWidth, mDrawScale), PixelSize(mHeight, mDrawScale));
+  mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PixelSize(mWidth, GetBackingScale()),
+                                        PixelSize(mHeight, GetBackingScale()));
 }
 
 int IGraphics::SurfaceWidth() const { return cairo_image_surface_get_width(mSurface); }
@@ -127,6 +130,7 @@ void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize) {
 void IGraphics::SetScreenScale(float scale) {
   if (!(std::isfinite(scale) && scale > 0.f) || scale == mScreenScale) return;
   mScreenScale = scale;
+  CreateSurface();
   for (auto& c : mControls) c->OnRescale();
   SetAllControlsDirty();
 }
@@ -464,7 +468,8 @@ void IGraphics::BeginFrame() {
   mInFrame = true;
   if (mRenderingEnabled) {
     if (mStrokeBatching && !mStrokeBatch) mStrokeBatch = std::make_unique<StrokeBatch>();
-    mCairo = std::make_unique<CairoDrawTarget>(mSurface, mDrawScale, mFonts, mStrokeBatching ? mStrokeBatch.get() : nullptr);
+    mCairo = std::make_unique<CairoDrawTarget>(mSurface, GetBackingScale(), mFonts,
+                                               mStrokeBatching ? mStrokeBatch.get() : nullptr);
   }
 }
 
