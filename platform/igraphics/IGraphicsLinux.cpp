@@ -462,7 +462,8 @@ bool IGraphicsLinux::OpenWindow(uint32_t parentWindow) {
     }
   }
 
-  if (const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id); ext && ext->present) {
+  if (const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
+      mSharedMemoryAllowed && ext && ext->present) {
     Reply<xcb_shm_query_version_reply_t> ver(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
     w->shmAvailable = static_cast<bool>(ver);
     w->shmFirstEvent = ext->first_event;

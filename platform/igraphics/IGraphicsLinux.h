@@ -32,6 +32,8 @@ public:
   // image's size. False, with nothing left open, when there is no display, the parent is not a
   // window or the screen has no 24-bit true-colour visual.
   bool OpenWindow(uint32_t parentWindow);
+  // Off: the image always goes through PutImage (set before OpenWindow; tests use it).
+  void SetSharedMemoryAllowed(bool allowed) { mSharedMemoryAllowed = allowed; }
   void CloseWindow();
   bool HasWindow() const { return mWindow != nullptr; }
   uint32_t GetWindowID() const;
@@ -70,6 +72,7 @@ private:
   void HandleEvent(const void* event);
   std::unique_ptr<Window> mWindow;
   std::function<void(int, int)> mWindowResizeFunc;
+  bool mSharedMemoryAllowed = true;
 };
 
 }  // namespace iplug::igraphics

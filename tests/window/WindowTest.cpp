@@ -286,6 +286,7 @@ TEST_F(WindowTest, AttachedShowsTheImageInAChildWindowAndRemovedTakesEverythingB
   EXPECT_EQ(h, 600);
   EXPECT_TRUE(mDisplay.IsViewable(Child()));
   EXPECT_EQ(DifferingPixels(), 0);
+  EXPECT_TRUE(G().GetPresentStats().sharedMemory) << "Xvfb offers MIT-SHM on the same machine";
   EXPECT_EQ(mPlug->mLayouts, 1);
 
   // The X connection and the two timers are in the host's run loop.
@@ -570,6 +571,40 @@ TEST_F(WindowTest, AViewReleasedWhileAttachedGivesTheRunLoopBack)
   mView = nullptr;
   mAttached = false;
   EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
+  EXPECT_TRUE(mDisplay.Children(mParent).empty());
+}
+
+// The graphics context alone, without shared memory: the same pixels through PutImage.
+TEST_F(WindowTest, WithoutSharedMemoryThePixelsGoThroughPutImage)
+{
+  IGraphicsLinux g(static_cast<IGraphicsDelegate*>(nullptr), 600, 600, 60, 1.f);
+  g.SetScaleConstraints(0.67f, 1.5f);
+  g.Resize(600, 600, 1.5f, false);
+  auto* sw = g.AttachControl(new TestSwitch(kSwitchRect, iplug::kNoParameter));
+  g.AttachControl(new TestSlider(kSliderRect, iplug::kNoParameter));
+  g.SetSharedMemoryAllowed(false);
+  ASSERT_TRUE(g.OpenWindow(mParent));
+  g.OnFrame();
+  g.Sync();
+  EXPECT_FALSE(g.GetPresentStats().sharedMemory);
+  EXPECT_EQ(g.GetPresentStats().pixels, 900 * 900);
+  auto compare = [&] {
+    g.Sync();
+    const std::vector<uint32_t> shot = mDisplay.Screenshot(g.GetWindowID(), 900, 900);
+    const unsigned char* data = cairo_image_surface_get_data(g.GetSurface());
+    const int stride = cairo_image_surface_get_stride(g.GetSurface());
+    int differing = static_cast<int>(shot.size()) == 900 * 900 ? 0 : -1;
+    for (int y = 0; differing >= 0 && y < 900; ++y)
+      for (int x = 0; x < 900; ++x)
+        differing += (reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff) != shot[static_cast<size_t>(y * 900 + x)];
+    return differing;
+  };
+  EXPECT_EQ(compare(), 0);
+  sw->SetValueFromDelegate(1.0);
+  g.OnFrame();
+  EXPECT_EQ(compare(), 0);
+  EXPECT_LT(g.GetPresentStats().pixels, 900 * 900 + 900 * 64) << "only the switch's rows went out again";
+  g.CloseWindow();
   EXPECT_TRUE(mDisplay.Children(mParent).empty());
 }
 
