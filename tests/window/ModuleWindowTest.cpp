@@ -1,0 +1,129 @@
+// The shipped module's editor view, loaded from disk as a host loads it (dlopen, ModuleEntry,
+// GetPluginFactory), on a real X server: a scan without a display, a view never attached, and a
+// host that unloads the plug-in while its view is still open.
+//
+// Threads: the test's thread plays the host's main and user-interface thread.
+
+#include "Vst3TestHost.h"
+#include "WindowTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace Steinberg;
+
+namespace
+{
+
+void* AsParent(xcb_window_t w)
+{
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(w));
+}
+
+// DISPLAY as it was, put back when the test ends.
+class SavedDisplay
+{
+public:
+  SavedDisplay()
+  : mHad(std::getenv("DISPLAY") != nullptr)
+  , mValue(mHad ? std::getenv("DISPLAY") : "")
+  {
+  }
+  ~SavedDisplay()
+  {
+    if (mHad)
+      setenv("DISPLAY", mValue.c_str(), 1);
+  }
+
+private:
+  bool mHad;
+  std::string mValue;
+};
+
+TEST(ModuleWindowTest, AScanWithoutADisplayLoadsInstantiatesAndReleases)
+{
+  SavedDisplay saved;
+  unsetenv("DISPLAY");
+  qvtest::Module module;
+  ASSERT_TRUE(module.Enter());
+  IPluginFactory* factory = module.Factory();
+  ASSERT_NE(factory, nullptr);
+  {
+    qvtest::Instance instance(factory);
+    ASSERT_EQ(instance.Start(48000.0, 256), kResultOk);
+    // A host that asks for the view anyway gets one; only attaching needs the display.
+    IPlugView* view = instance.Controller()->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    ViewRect r;
+    ASSERT_EQ(view->getSize(&r), kResultTrue);
+    EXPECT_EQ(r.getWidth(), 600);
+    EXPECT_EQ(r.getHeight(), 600);
+    wintest::RunLoop loop;
+    wintest::Frame frame(loop);
+    view->setFrame(&frame);
+    EXPECT_EQ(view->attached(AsParent(1), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_TRUE(loop.mFds.empty() && loop.mTimers.empty());
+    view->setFrame(nullptr);
+    view->release();
+  }
+  factory->release();
+  EXPECT_TRUE(module.Exit());
+}
+
+class ModuleWindowFixture : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(mDisplay.Ok()) << "no X server (the test runs under scripts/with-xvfb)";
+    mParent = mDisplay.CreateParent(1000, 1000);
+    ASSERT_TRUE(mModule.Enter());
+    mFactory = mModule.Factory();
+    ASSERT_NE(mFactory, nullptr);
+    mInstance = std::make_unique<qvtest::Instance>(mFactory);
+  }
+
+  void TearDown() override
+  {
+    mInstance.reset();
+    if (mFactory)
+      mFactory->release();
+    mModule.Exit();
+    if (mDisplay.Ok())
+      mDisplay.DestroyWindow(mParent);
+  }
+
+  wintest::Display mDisplay;
+  xcb_window_t mParent = 0;
+  wintest::RunLoop mLoop;
+  wintest::Frame mFrame{mLoop};
+  qvtest::Module mModule;
+  IPluginFactory* mFactory = nullptr;
+  std::unique_ptr<qvtest::Instance> mInstance;
+};
+
+TEST_F(ModuleWindowFixture, AViewNeverAttachedOutlivesItsPlugIn)
+{
+  IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  view->setFrame(&mFrame);
+  IPlugViewContentScaleSupport* scale = nullptr;
+  ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)), kResultOk);
+  EXPECT_EQ(scale->setContentScaleFactor(1.5f), kResultTrue);
+  scale->release();
+  ViewRect r;
+  ASSERT_EQ(view->getSize(&r), kResultTrue);
+  EXPECT_EQ(r.getWidth(), 900);
+  // The host lets go of the plug-in first, then of the view.
+  mInstance.reset();
+  EXPECT_TRUE(mDisplay.Children(mParent).empty());
+  view->setFrame(nullptr);
+  view->release();
+}
+
+} // namespace
