@@ -3,14 +3,15 @@
 // The host's side of an editor window on X11, for the window tests: a parent window on an X
 // connection of the test's own, a run loop (file descriptors and timers, pumped by the test), a
 // plug-in frame that answers resizeView the way hosts do (onSize from inside the call), a
-// component handler that records edits, and XTest input and screenshots.
+// component handler that records edits. XTestDisplay.h has the X side (parent window, input,
+// screenshots).
 //
 // Threads: everything on the test's thread, which plays the host's user-interface thread.
 
+#include "XTestDisplay.h"
+
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
-
-#include <xcb/xcb.h>
 
 #include <atomic>
 #include <cstdint>
@@ -88,38 +89,6 @@ public:
   // "b<id>", "p<id>", "e<id>" in the order the host heard them.
   std::vector<std::string> mLog;
   double mLastValue = -1.0;
-};
-
-// The test's own X connection: a parent window, XTest input, screenshots.
-class Display
-{
-public:
-  Display();
-  ~Display();
-  Display(const Display&) = delete;
-  Display& operator=(const Display&) = delete;
-
-  bool Ok() const { return mConn != nullptr; }
-  xcb_connection_t* Conn() const { return mConn; }
-  // A mapped top-level window to embed into.
-  xcb_window_t CreateParent(int w, int h);
-  void DestroyWindow(xcb_window_t w);
-  std::vector<xcb_window_t> Children(xcb_window_t w);
-  bool Geometry(xcb_window_t w, int& width, int& height);
-  bool IsViewable(xcb_window_t w);
-  // Pixels of a window as 0xRRGGBB, row by row.
-  std::vector<uint32_t> Screenshot(xcb_window_t w, int width, int height);
-  // Pointer actions at a window's own coordinates (physical pixels).
-  void MoveTo(xcb_window_t w, int x, int y);
-  void Button(int button, bool press);
-  void Key(uint8_t keycode, bool press);
-  // The keycode that types a keysym unshifted (0 when none).
-  uint8_t Keycode(uint32_t keysym);
-  void Sync();
-
-private:
-  xcb_connection_t* mConn = nullptr;
-  xcb_screen_t* mScreen = nullptr;
 };
 
 } // namespace wintest
