@@ -152,7 +152,8 @@ struct IGraphicsLinux::Window {
     if (gc) xcb_free_gc(conn, gc);
     if (window) xcb_destroy_window(conn, window);
     if (colormap) xcb_free_colormap(conn, colormap);
-    xcb_flush(conn);
+    // The window is gone from the host's before the close returns, not some time after.
+    Sync();
     xcb_disconnect(conn);
     conn = nullptr;
   }
