@@ -44,7 +44,8 @@ struct OwnedChunk
   explicit OwnedChunk(std::vector<std::uint8_t> bytes, AAX_CTypeID id = kChunkID)
     : data(new std::uint8_t[bytes.empty() ? 1 : bytes.size()])
   {
-    std::memcpy(data.get(), bytes.data(), bytes.size());
+    if (!bytes.empty())
+      std::memcpy(data.get(), bytes.data(), bytes.size());
     chunk.fChunkID = id;
     chunk.fSize = static_cast<std::int32_t>(bytes.size());
     chunk.fData = data.get();
