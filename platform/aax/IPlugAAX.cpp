@@ -299,7 +299,7 @@ AAX_Result IPlugAAX::CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isE
     double storedValue = 0.0;
     pos = stored.GetDouble(storedValue, pos);
     const float difference = static_cast<float>(GetParam(i)->Value()) - static_cast<float>(storedValue);
-    equal = equal && std::fabs(difference) < 1e-5;
+    equal = (std::fabs(difference) < 1e-5) && equal; // every parameter is compared
   }
   *isEqual = equal;
   return AAX_SUCCESS;
