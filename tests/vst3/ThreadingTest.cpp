@@ -1,10 +1,13 @@
-// Instances made, initialized and run on several threads at once, and parameter, preset and
-// state calls on a host thread while another thread processes audio.
+// Instances made, initialized and run on several threads at once, references dropped on several
+// threads at once, and parameter, preset and state calls on a host thread while another thread
+// processes audio.
 
 #include "Vst3Fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -128,6 +131,88 @@ TEST_F(ThreadingTest, HostCallsWhileAudioRuns)
   stop = true;
   audio.join();
   EXPECT_TRUE(clean.load());
+}
+
+// The object's last two references dropped on two threads at the same moment: exactly one of
+// the two releases must see the count reach 0 and destroy the object. Under ASan a second
+// destruction is a double free; under TSan a count that is not one atomic read-modify-write is
+// a race.
+struct TwoReferences
+{
+  const char* name;
+  // Takes over the caller's factory reference and returns an object's last two references.
+  std::array<FUnknown*, 2> (*make)(IPluginFactory* factory);
+};
+
+std::array<FUnknown*, 2> ComponentAndController(IPluginFactory* factory)
+{
+  void* obj = nullptr;
+  factory->createInstance(ClassIDString(), IComponent::iid, &obj);
+  factory->release();
+  if (!obj)
+    return {};
+  auto* component = static_cast<IComponent*>(obj);
+  IEditController* controller = nullptr;
+  component->queryInterface(IEditController::iid, reinterpret_cast<void**>(&controller));
+  return {component, controller};
+}
+
+std::array<FUnknown*, 2> InitializedProcessorAndUnits(IPluginFactory* factory)
+{
+  static HostApplication host; // the instance holds it until its destruction
+  void* obj = nullptr;
+  factory->createInstance(ClassIDString(), IComponent::iid, &obj);
+  factory->release();
+  if (!obj)
+    return {};
+  auto* component = static_cast<IComponent*>(obj);
+  component->initialize(&host);
+  IAudioProcessor* processor = nullptr;
+  IUnitInfo* units = nullptr;
+  component->queryInterface(IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
+  component->queryInterface(IUnitInfo::iid, reinterpret_cast<void**>(&units));
+  component->release();
+  return {processor, units};
+}
+
+std::array<FUnknown*, 2> FactoryTwice(IPluginFactory* factory)
+{
+  factory->addRef();
+  return {factory, factory};
+}
+
+TEST(ReferenceThreadingTest, LastTwoReferencesDroppedOnTwoThreadsAtOnce)
+{
+  Module module;
+  ASSERT_TRUE(module.Enter());
+  const TwoReferences cases[] = {
+    {"component and controller", ComponentAndController},
+    {"initialized processor and unit info", InitializedProcessorAndUnits},
+    {"factory", FactoryTwice},
+  };
+  constexpr int kRounds = 300;
+  for (const TwoReferences& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    int wrong = 0;
+    for (int round = 0; round < kRounds; ++round)
+    {
+      const std::array<FUnknown*, 2> refs = c.make(module.Factory());
+      ASSERT_NE(refs[0], nullptr);
+      ASSERT_NE(refs[1], nullptr);
+      std::array<uint32, 2> left{};
+      std::atomic<int> next{0};
+      RunTogether(2, [&] {
+        const auto mine = static_cast<size_t>(next++);
+        left[mine] = refs[mine]->release();
+      });
+      std::sort(left.begin(), left.end());
+      if (left != std::array<uint32, 2>{0, 1})
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "rounds in which the two releases did not report 1 and 0";
+  }
+  EXPECT_TRUE(module.Exit());
 }
 
 } // namespace
