@@ -237,6 +237,13 @@ tresult PLUGIN_API IPlugVST3::setComponentState(IBStream* /*state*/)
   return kResultOk;
 }
 
+ParamValue PLUGIN_API IPlugVST3::getParamNormalized(ParamID tag)
+{
+  // Every parameter of the list is one of ours: the value lives in its atomic.
+  const auto* param = dynamic_cast<const AtomicParameterValue*>(getParameterObject(tag));
+  return param ? param->Normalized() : 0.0;
+}
+
 tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
 {
   if (!std::isfinite(value))

@@ -71,6 +71,10 @@ public:
 
   // --- IEditController (main thread) ---
   tresult PLUGIN_API setComponentState(IBStream* state) override;
+  // The host's view of a value (any non-audio host thread; whole while another thread changes it).
+  Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID tag) override;
+  // A "Preset" value recalls that preset; the host's view of every parameter then follows it and
+  // the host is asked to read the values again (restartComponent with kParamValuesChanged).
   tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value) override;
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 

@@ -1,6 +1,6 @@
 // Instances made, initialized and run on several threads at once, references dropped on several
-// threads at once, and parameter, preset and state calls on a host thread while another thread
-// processes audio.
+// threads at once, parameter, preset and state calls on a host thread while another thread
+// processes audio, and controller calls on one host thread while another restores a state.
 
 #include "Vst3Fixtures.h"
 
@@ -213,6 +213,48 @@ TEST(ReferenceThreadingTest, LastTwoReferencesDroppedOnTwoThreadsAtOnce)
     EXPECT_EQ(wrong, 0) << "rounds in which the two releases did not report 1 and 0";
   }
   EXPECT_TRUE(module.Exit());
+}
+
+// A state restored on one host thread while the main thread reads and writes the controller's
+// values: every value read is a whole one in [0, 1], and under TSan no access races.
+TEST_F(ThreadingTest, ControllerCallsWhileAnotherThreadRestoresState)
+{
+  Instance instance(mFactory);
+  ComponentHandler handler;
+  ASSERT_EQ(instance.Controller()->setComponentHandler(&handler), kResultTrue);
+  const std::vector<uint8_t> states[] = {
+    MakeState({1, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}, 1),
+    MakeState({0, 100, 50, 50, 50, 200, 1, 1, 3, 0, 1}, 0),
+    DefaultState(),
+  };
+  std::atomic<bool> done{false};
+  std::thread restorer([&] {
+    for (int k = 0; k < 300; ++k)
+      instance.SetState(states[k % 3]);
+    done = true;
+  });
+
+  IEditController* ctrl = instance.Controller();
+  const int32 count = ctrl->getParameterCount();
+  bool valuesWhole = true;
+  bool infoComplete = true;
+  for (int round = 0; !done.load() || round < 50; ++round)
+  {
+    for (int32 i = 0; i < count; ++i)
+    {
+      ParameterInfo info{};
+      infoComplete = infoComplete && ctrl->getParameterInfo(i, info) == kResultOk && info.title[0] != 0;
+      const ParamValue v = ctrl->getParamNormalized(info.id);
+      valuesWhole = valuesWhole && v >= 0.0 && v <= 1.0;
+    }
+    ctrl->setParamNormalized(static_cast<ParamID>(round % kNumPluginParams), (round % 5) / 4.0);
+    if (round % 8 == 0)
+      ctrl->setParamNormalized(kPresetID, (round / 8 % 8) / 7.0);
+  }
+  restorer.join();
+  EXPECT_TRUE(valuesWhole);
+  EXPECT_TRUE(infoComplete);
+  ASSERT_EQ(instance.Controller()->setComponentHandler(nullptr), kResultTrue);
 }
 
 } // namespace
