@@ -256,8 +256,15 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
   {
     auto* preset = static_cast<IPlugVST3PresetParameter*>(getParameterObject(kPresetParamID));
     const int idx = preset ? preset->PresetIndex(value) : -1;
-    if (idx >= 0)
-      RestorePreset(idx);
+    if (idx >= 0 && RestorePreset(idx))
+    {
+      // The host only set "Preset": its view of every other parameter would stay stale (its
+      // automation, generic editor and undo disagreeing with what plays) unless it is refreshed
+      // and the host told to read it again.
+      UpdateHostView(*this, parameters, GetBypassed());
+      if (IComponentHandler* handler = getComponentHandler())
+        handler->restartComponent(kParamValuesChanged);
+    }
   }
   else if (tag < static_cast<ParamID>(NParams()) && HasUI())
   {

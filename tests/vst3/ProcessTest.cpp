@@ -77,6 +77,7 @@ TEST_F(ProcessTest, LatencyBySampleRateAndTheRestartRequest)
     EXPECT_EQ(handler.mLatencyRestarts.load(), step.restarts);
     mInstance->Stop();
   }
+  EXPECT_EQ(handler.mValueRestarts.load(), 0);
   EXPECT_EQ(handler.mOtherRestarts.load(), 0);
 
   // Without a component handler nothing is asked of the host, and nothing breaks.

@@ -236,13 +236,21 @@ TEST_F(StateTest, PresetParameterRecallsThePreset)
   for (const PresetCase& c : kPresetCases)
   {
     SCOPED_TRACE(c.name);
+    ComponentHandler handler; // outlives the instance, which holds it
     Instance instance(mFactory);
+    ASSERT_EQ(instance.Controller()->setComponentHandler(&handler), kResultTrue);
     // Something other than the preset first, so that every value has to change.
     ASSERT_EQ(instance.SetState(MakeState({1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5}, 0)), kResultOk);
     ASSERT_EQ(instance.Controller()->setParamNormalized(kPresetID, c.normalized), kResultOk);
     EXPECT_EQ(StateValues(instance.GetState()), c.values);
-    // The host's own view of the plug-in's parameters is left as it was.
-    EXPECT_DOUBLE_EQ(instance.HostValue(5), 5.0 / 300.0);
+    // The host's view shows the preset's values, and the host is told to read them again.
+    for (int i = 0; i < kNumPluginParams; ++i)
+      EXPECT_DOUBLE_EQ(instance.HostValue(static_cast<ParamID>(i)),
+                       instance.Controller()->plainParamToNormalized(static_cast<ParamID>(i), c.values[static_cast<size_t>(i)]))
+          << "parameter " << i;
+    EXPECT_DOUBLE_EQ(instance.HostValue(kPresetID), c.normalized);
+    EXPECT_EQ(handler.mValueRestarts.load(), 1);
+    EXPECT_EQ(handler.mLatencyRestarts.load() + handler.mOtherRestarts.load(), 0);
   }
 }
 
