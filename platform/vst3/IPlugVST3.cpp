@@ -191,6 +191,12 @@ tresult IPlugVST3::loadComponentState(IBStream* state)
   if (!state)
     return kInvalidArgument;
 
+  // The host's stream need not start at 0 (host data may lie ahead of ours): positions below
+  // are counted from where it stands now. A stream that cannot tell is taken to start at 0.
+  int64 start = 0;
+  if (state->tell(&start) != kResultOk || start < 0)
+    start = 0;
+
   // 1. Everything the stream delivers, in pieces, up to the cap.
   IByteChunk chunk;
   uint8_t piece[kStateReadPiece];
@@ -214,11 +220,20 @@ tresult IPlugVST3::loadComponentState(IBStream* state)
   if (ok)
   {
     int64 where = 0;
+    ok = state->seek(start + pos, IBStream::kIBSeekSet, &where) == kResultOk;
+    // A stream may deliver fewer bytes than asked for: read until the four are in, the stream
+    // ends or it reports an error.
     uint8_t bytes[4] = {};
-    int32 nRead = 0;
-    ok = state->seek(pos, IBStream::kIBSeekSet, &where) == kResultOk
-         && state->read(bytes, 4, &nRead) == kResultOk;
-    if (ok && nRead == 4)
+    int32 got = 0;
+    while (ok && got < 4)
+    {
+      int32 nRead = 0;
+      ok = state->read(bytes + got, 4 - got, &nRead) == kResultOk;
+      if (nRead <= 0)
+        break;
+      got += std::min(nRead, 4 - got);
+    }
+    if (ok && got == 4)
       bypass = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8)
                                     | (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
   }

@@ -162,6 +162,57 @@ TEST_F(StateTest, FailingStreams)
   EXPECT_NE(mInstance->Component()->getState(&readOnly), kResultOk);
 }
 
+// IBStream may deliver fewer bytes than asked for in any read: the host-bypass flag that
+// arrives one, two or three bytes at a time is still read whole.
+TEST_F(StateTest, StreamsThatDeliverAFewBytesPerRead)
+{
+  const ValueSet stored = {1, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25};
+  for (int32 piece : {1, 2, 3})
+    for (int bypass : {1, 0})
+    {
+      SCOPED_TRACE(::testing::Message() << piece << " bytes per read, host bypass " << bypass);
+      Instance instance(mFactory);
+      if (bypass == 0)
+      {
+        ASSERT_EQ(instance.SetState(MakeState(stored, 1)), kResultOk); // so that 0 has to be restored
+      }
+      ByteStream stream(MakeState(stored, bypass));
+      stream.mMaxPerRead = piece;
+      EXPECT_EQ(instance.Component()->setState(&stream), kResultOk);
+      const std::vector<uint8_t> after = instance.GetState();
+      EXPECT_EQ(StateValues(after), stored);
+      EXPECT_EQ(StateBypass(after), bypass);
+      EXPECT_DOUBLE_EQ(instance.HostValue(kHostBypassID), bypass);
+    }
+}
+
+// A host may hand over a stream positioned after data of its own: the state is read from where
+// the stream stands, the host-bypass flag included, whatever lies before it or after it.
+TEST_F(StateTest, StreamThatDoesNotStartAtZero)
+{
+  const ValueSet stored = {0, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25};
+  const struct
+  {
+    uint8_t hostBytes; // what the host's data ahead of the state is made of
+    int bypass;
+    size_t trailing;   // host data after the state
+  } cases[] = {{0x00, 1, 0}, {0xFF, 0, 0}, {0x00, 1, 50}, {0x01, 0, 7}};
+  constexpr size_t kStart = 100;
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << "host bytes " << int(c.hostBytes) << ", host bypass " << c.bypass);
+    Instance instance(mFactory);
+    std::vector<uint8_t> bytes(kStart, c.hostBytes);
+    const std::vector<uint8_t> state = MakeState(stored, c.bypass);
+    bytes.insert(bytes.end(), state.begin(), state.end());
+    bytes.insert(bytes.end(), c.trailing, 0xAB);
+    ByteStream stream(bytes);
+    stream.mPos = kStart;
+    EXPECT_EQ(instance.Component()->setState(&stream), kResultOk);
+    EXPECT_EQ(instance.GetState(), state);
+  }
+}
+
 TEST_F(StateTest, ReadingStopsAtAnErrorExceptForWaveLab)
 {
   // A stream that hands out 40 bytes at a time and calls every such read an error.
