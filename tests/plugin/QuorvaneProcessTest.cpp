@@ -419,7 +419,13 @@ TEST(Block, SharedInputAndOutputMemory)
   }
 }
 
-TEST(Block, FloatingPointModesAreOffAfterEveryBlock)
+// The control bits of MXCSR other than the two modes; bits 0 to 5 are sticky exception flags
+// that any arithmetic may raise, so they are not part of a comparison.
+constexpr unsigned kControlBits = ~(kFTZ | kDAZ | 0x3Fu);
+
+// A block leaves the caller's thread with the two modes as they were: a host that runs its audio
+// threads with them on keeps them on for the plug-ins after this one.
+TEST(Block, FloatingPointModesAreGivenBackAfterEveryBlock)
 {
   auto plug = MakeReady(44100);
   Stereo in(256);
@@ -430,28 +436,36 @@ TEST(Block, FloatingPointModesAreOffAfterEveryBlock)
   {
     _mm_setcsr((saved & ~(kFTZ | kDAZ)) | before);
     RunAudio(*plug, in, 100);
-    EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), 0u) << "modes before: " << before;
-    // The other control bits stay; bits 0 to 5 are sticky exception flags that any arithmetic
-    // may raise, so they are not part of the comparison.
-    constexpr unsigned kControlBits = ~(kFTZ | kDAZ | 0x3Fu);
+    EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), before) << "modes before: " << before;
     EXPECT_EQ(_mm_getcsr() & kControlBits, saved & kControlBits);
   }
   _mm_setcsr(saved);
 }
 
-TEST(Block, FloatingPointModesAreOffAfterAnException)
+// The guard: both modes on inside, the caller's two modes back on every way out.
+TEST(Block, FloatingPointModesGuardOnEveryWayOut)
 {
   const unsigned saved = _mm_getcsr();
-  try
-  {
-    const ScopedFlushDenormals guard;
-    EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), kFTZ | kDAZ);
-    throw std::runtime_error("from a called function");
-  }
-  catch (const std::runtime_error&)
-  {
-  }
-  EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), 0u);
+  for (unsigned before : {0u, kFTZ, kDAZ, kFTZ | kDAZ})
+    for (bool throws : {false, true})
+    {
+      SCOPED_TRACE(::testing::Message() << "modes before: " << before << (throws ? ", exception" : ", return"));
+      _mm_setcsr((saved & ~(kFTZ | kDAZ)) | before);
+      unsigned inside = 0;
+      try
+      {
+        const ScopedFlushDenormals guard;
+        inside = _mm_getcsr() & (kFTZ | kDAZ);
+        if (throws)
+          throw std::runtime_error("from a called function");
+      }
+      catch (const std::runtime_error&)
+      {
+      }
+      EXPECT_EQ(inside, kFTZ | kDAZ);
+      EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), before);
+      EXPECT_EQ(_mm_getcsr() & kControlBits, saved & kControlBits);
+    }
   _mm_setcsr(saved);
 }
 
