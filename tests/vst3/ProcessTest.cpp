@@ -1,7 +1,8 @@
 // The audio side through IAudioProcessor: latency and its restart request, bus arrangement
-// negotiation, sample sizes, set-up sequences in every order, the host bypass, and processing
-// with no buffers, 0 frames, random block sizes beyond the announced maximum and random
-// parameter changes, with clean output.
+// negotiation, sample sizes, set-up sequences in every order, the process context asked for, the
+// host bypass, silence flags, the caller's floating-point modes, and processing with no buffers,
+// 0 frames, random block sizes beyond the announced maximum and random parameter changes, with
+// clean output.
 
 #include "Vst3Fixtures.h"
 #include "Realtime.h"
@@ -15,6 +16,7 @@
 #include <random>
 
 #include <sys/resource.h>
+#include <xmmintrin.h>
 
 using namespace qvtest;
 
@@ -318,6 +320,103 @@ TEST_F(ProcessTest, HostBypassIsTheInputDelayedByTheLatency32)
 TEST_F(ProcessTest, HostBypassIsTheInputDelayedByTheLatency64)
 {
   HostBypassNullTest<double>(*mInstance, 96000.0, kSample64);
+}
+
+TEST_F(ProcessTest, AsksForNoProcessContext)
+{
+  // Hosts (and the validator) require the interface; the plug-in reads nothing of the context.
+  for (FUnknown* object : {static_cast<FUnknown*>(Comp()), static_cast<FUnknown*>(Proc())})
+  {
+    IProcessContextRequirements* requirements = nullptr;
+    ASSERT_EQ(object->queryInterface(IProcessContextRequirements::iid, reinterpret_cast<void**>(&requirements)),
+              kResultOk);
+    ASSERT_NE(requirements, nullptr);
+    EXPECT_EQ(requirements->getProcessContextRequirements(), 0u);
+    EXPECT_EQ(requirements->release(), 4u) << "the instance's own references are left as they were";
+  }
+}
+
+// Each output channel's silence flag is set exactly when the block wrote only zeros to it,
+// whatever the flags held before the call. (The width engine's output is never exactly zero
+// once it has run a frame, not even for digital silence, so processed output is never flagged.)
+template <typename Sample>
+void SilenceFlags(IPluginFactory* factory, int32 sampleSize)
+{
+  constexpr uint64 kUnchecked = ~uint64(0);
+  constexpr ParamID kNoBypass = 0x7777;
+  const struct
+  {
+    const char* name;
+    bool left, right;   // input channel carries noise
+    ParamID bypassID;   // which bypass is on: the plug-in's (0), the host's, or none
+    uint64 during;      // flags while the latency's zeros come out (the first 2048 frames)
+    uint64 after;       // flags past the latency
+  } cases[] = {
+    {"noise, processed", true, true, kNoBypass, kUnchecked, 0},
+    {"silence, bypassed", false, false, 0, 3, 3},
+    {"left only, bypassed", true, false, 0, 3, 2},
+    {"right only, bypassed", false, true, 0, 3, 1},
+    {"noise, bypassed", true, true, 0, 3, 0},
+    {"silence, host bypass", false, false, kHostBypassID, 3, 3},
+    {"left only, host bypass", true, false, kHostBypassID, 3, 2},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Instance instance(factory);
+    ASSERT_EQ(instance.Start(44100.0, 512, sampleSize), kResultOk);
+    ParameterChanges changes;
+    if (c.bypassID != kNoBypass)
+      changes.Add(c.bypassID, 1.0);
+    Block<Sample> block(512);
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    for (int k = 0; k < 6; ++k)
+    {
+      for (int i = 0; i < 512; ++i)
+      {
+        block.In(0)[i] = c.left ? static_cast<Sample>(noise(rng)) : Sample(0);
+        block.In(1)[i] = c.right ? static_cast<Sample>(noise(rng)) : Sample(0);
+      }
+      ProcessData& data = block.Data(512, k == 0 ? &changes : nullptr);
+      data.outputs[0].silenceFlags = k % 2 ? 0 : ~uint64(0);
+      ASSERT_EQ(instance.Processor()->process(data), kResultOk);
+      const uint64 expected = k < 4 ? c.during : c.after;
+      if (expected != kUnchecked)
+      {
+        EXPECT_EQ(data.outputs[0].silenceFlags, expected) << "block " << k;
+      }
+    }
+  }
+}
+
+TEST_F(ProcessTest, SilenceFlagsFollowTheOutput32)
+{
+  SilenceFlags<float>(mFactory, kSample32);
+}
+
+TEST_F(ProcessTest, SilenceFlagsFollowTheOutput64)
+{
+  SilenceFlags<double>(mFactory, kSample64);
+}
+
+// A host that runs its audio threads with flush-to-zero and denormals-are-zero finds them as it
+// left them after every process call, and one that runs without finds them off.
+TEST_F(ProcessTest, ProcessGivesTheCallersFloatingPointModesBack)
+{
+  constexpr unsigned kFTZ = 0x8000, kDAZ = 0x40;
+  ASSERT_EQ(mInstance->Start(44100.0, 256), kResultOk);
+  Block<float> block(256);
+  std::fill_n(block.In(0), 256, 0.5f);
+  const unsigned saved = _mm_getcsr();
+  for (unsigned before : {kFTZ | kDAZ, 0u, kFTZ, kDAZ})
+  {
+    _mm_setcsr((saved & ~(kFTZ | kDAZ)) | before);
+    ASSERT_EQ(Proc()->process(block.Data(256)), kResultOk);
+    const unsigned after = _mm_getcsr() & (kFTZ | kDAZ);
+    _mm_setcsr(saved);
+    EXPECT_EQ(after, before);
+  }
 }
 
 TEST_F(ProcessTest, SetActiveAndSetProcessingInEveryOrder)
