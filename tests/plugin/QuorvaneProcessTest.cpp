@@ -591,23 +591,51 @@ TEST(Block, BlockBeforeAnyResetIsSilence)
   EXPECT_EQ(out.right, std::vector<double>(in.size(), 0.0));
 }
 
-TEST(Block, HostBypassStandsStillAndDelaysByTheLatency)
+// Under the host bypass the block runs unheard: the engine, the dry delay and the envelopes go on
+// with the input as in an uninterrupted run, but neither meter is handed to the editor or
+// changes; once the bypass is off, output and meters continue as if it had never been on.
+TEST(Block, HostBypassRunsUnheardWithTheMetersStandingStill)
 {
   auto plug = MakeReady(44100);
-  Stereo in(6000);
-  in.left = Noise(in.size(), 91);
-  in.right = Noise(in.size(), 92);
-  RunAudio(*plug, in);
+  auto uninterrupted = MakeReady(44100);
+  for (Quorvane* p : {plug.get(), uninterrupted.get()})
+    SetValue(*p, kParamMasterWidth, 200);
+  Stereo first(6000), second(6000), third(6000);
+  first.left = Noise(first.size(), 91);
+  first.right = Noise(first.size(), 92);
+  second.left = Noise(second.size(), 93);
+  second.right = Noise(second.size(), 94);
+  third.left = Noise(third.size(), 95);
+  third.right = Noise(third.size(), 96);
+
+  RunAudio(*plug, first);
+  RunAudio(*uninterrupted, first);
   float meter = 0;
-  plug->TakeCorrMeter(meter);
-  const float sum = plug->GetSumEnvelope();
+  ASSERT_TRUE(plug->TakeCorrMeter(meter));
+  std::vector<float> widths(Quorvane::kNumMeterEntries), widthsAfter(Quorvane::kNumMeterEntries);
+  ASSERT_TRUE(plug->TakeWidthMeter(widths.data()));
+
   plug->SetBypassed(true);
-  const Stereo out = RunAudio(*plug, in);
+  const Stereo out = RunAudio(*plug, second);
+  RunAudio(*uninterrupted, second);
   EXPECT_FALSE(plug->GetCorrMeterReady());
-  EXPECT_EQ(plug->GetSumEnvelope(), sum);
   EXPECT_EQ(plug->GetCorrMeter(), meter);
-  for (std::size_t i = 2048; i < in.size(); ++i)
-    ASSERT_EQ(out.left[i], in.left[i - 2048]);
+  EXPECT_FALSE(plug->GetWidthMeterReady());
+  for (int m = 0; m < Quorvane::kNumMeterEntries; ++m)
+    widthsAfter[static_cast<std::size_t>(m)] = plug->GetWidthMeterEntry(m);
+  EXPECT_EQ(widthsAfter, widths);
+  EXPECT_EQ(plug->GetSumEnvelope(), uninterrupted->GetSumEnvelope());
+  EXPECT_EQ(plug->GetDiffEnvelope(), uninterrupted->GetDiffEnvelope());
+  for (std::size_t i = 0; i < second.size(); ++i)
+    ASSERT_EQ(out.left[i], i < 2048 ? first.left[first.size() - 2048 + i] : second.left[i - 2048]) << i;
+
+  plug->SetBypassed(false);
+  EXPECT_EQ(RunAudio(*plug, third).left, RunAudio(*uninterrupted, third).left);
+  EXPECT_TRUE(plug->TakeCorrMeter(meter));
+  EXPECT_EQ(meter, uninterrupted->GetCorrMeter());
+  ASSERT_TRUE(plug->TakeWidthMeter(widthsAfter.data()));
+  for (int m = 0; m < Quorvane::kNumMeterEntries; ++m)
+    EXPECT_EQ(widthsAfter[static_cast<std::size_t>(m)], uninterrupted->GetWidthMeterEntry(m)) << m;
 }
 
 TEST(Block, WidthMeterHandOff)

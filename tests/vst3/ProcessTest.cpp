@@ -419,6 +419,99 @@ TEST_F(ProcessTest, ProcessGivesTheCallersFloatingPointModesBack)
   }
 }
 
+// The host bypass switched on at frame 40000 and off at 80000 (44.1 kHz), on a tonal signal with
+// a little side: while it is on the output is the input one latency late; once it is off the
+// output is, sample for sample, what an instance that was never bypassed plays, so nothing of
+// the time before the bypass comes back; and neither switch makes a step larger than the
+// signal's own beyond the change between processed and bypassed sound.
+template <typename Sample>
+void HostBypassOnAndOffMidStream(IPluginFactory* factory, int32 sampleSize)
+{
+  constexpr int kOn = 40000, kOff = 80000, kTotal = 100000, kLatency = 2048;
+  Instance bypassed(factory), uninterrupted(factory);
+  ASSERT_EQ(bypassed.Start(44100.0, 512, sampleSize), kResultOk);
+  ASSERT_EQ(uninterrupted.Start(44100.0, 512, sampleSize), kResultOk);
+
+  std::vector<Sample> in[2], out[2], reference[2];
+  for (int c = 0; c < 2; ++c)
+  {
+    in[c].resize(kTotal);
+    out[c].resize(kTotal);
+    reference[c].resize(kTotal);
+  }
+  const double pi = std::acos(-1.0);
+  for (int i = 0; i < kTotal; ++i)
+  {
+    const double mid = 0.5 * std::sin(2.0 * pi * 440.0 * i / 44100.0);
+    const double side = 0.05 * std::sin(2.0 * pi * 1000.0 * i / 44100.0);
+    in[0][static_cast<size_t>(i)] = static_cast<Sample>(mid + side);
+    in[1][static_cast<size_t>(i)] = static_cast<Sample>(mid - side);
+  }
+
+  Block<Sample> a(512), b(512);
+  ParameterChanges on, off;
+  on.Add(kHostBypassID, 1.0);
+  off.Add(kHostBypassID, 0.0);
+  const int sizes[] = {512, 100, 333, 1, 512, 64};
+  for (int pos = 0, k = 0; pos < kTotal; ++k)
+  {
+    // Blocks of varying size, one starting at each switch.
+    int n = std::min(sizes[k % 6], kTotal - pos);
+    for (int edge : {kOn, kOff})
+      if (pos < edge && pos + n > edge)
+        n = edge - pos;
+    for (int c = 0; c < 2; ++c)
+    {
+      std::copy_n(in[c].begin() + pos, n, a.In(c));
+      std::copy_n(in[c].begin() + pos, n, b.In(c));
+    }
+    IParameterChanges* changes = pos == kOn ? &on : pos == kOff ? &off : nullptr;
+    ASSERT_EQ(bypassed.Processor()->process(a.Data(n, changes)), kResultOk);
+    ASSERT_EQ(uninterrupted.Processor()->process(b.Data(n)), kResultOk);
+    for (int c = 0; c < 2; ++c)
+    {
+      std::copy_n(a.Out(c), n, out[c].begin() + pos);
+      std::copy_n(b.Out(c), n, reference[c].begin() + pos);
+    }
+    pos += n;
+  }
+
+  double ownStep = 0.0;
+  for (int c = 0; c < 2; ++c)
+  {
+    for (int i = 0; i < kTotal; ++i)
+    {
+      const auto k = static_cast<size_t>(i);
+      if (i < kOn || i >= kOff)
+        ASSERT_EQ(out[c][k], reference[c][k]) << "channel " << c << " frame " << i;
+      else
+        ASSERT_EQ(out[c][k], in[c][k - kLatency]) << "channel " << c << " frame " << i;
+      if (i > kLatency + 1)
+        ownStep = std::max(ownStep, std::abs(static_cast<double>(reference[c][k] - reference[c][k - 1])));
+    }
+  }
+  // A switch goes from the processed sound to the bypassed one or back, without a crossfade: its
+  // step may be the signal's own plus what the processing changes at that moment, no more.
+  for (int c = 0; c < 2; ++c)
+    for (int edge : {kOn, kOff})
+    {
+      const auto k = static_cast<size_t>(edge);
+      const double change = std::abs(static_cast<double>(reference[c][k - 1] - in[c][k - 1 - kLatency]));
+      EXPECT_LE(std::abs(static_cast<double>(out[c][k] - out[c][k - 1])), ownStep + change)
+          << "channel " << c << " at frame " << edge;
+    }
+}
+
+TEST_F(ProcessTest, HostBypassOffContinuesAsAnUninterruptedRun32)
+{
+  HostBypassOnAndOffMidStream<float>(mFactory, kSample32);
+}
+
+TEST_F(ProcessTest, HostBypassOffContinuesAsAnUninterruptedRun64)
+{
+  HostBypassOnAndOffMidStream<double>(mFactory, kSample64);
+}
+
 TEST_F(ProcessTest, SetActiveAndSetProcessingInEveryOrder)
 {
   ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
