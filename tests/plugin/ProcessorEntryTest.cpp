@@ -21,6 +21,7 @@ public:
   GainPlug()
     : iplug::IPlugHostless(iplug::InstanceInfo{}, MakeConfig())
   {
+    mUnheardIn.reserve(8192);
   }
 
   static iplug::Config MakeConfig()
@@ -36,8 +37,9 @@ public:
     mLongest = std::max(mLongest, nFrames);
     mLastIn0 = inputs[0];
     mLastOut0 = outputs[0];
+    // Recorded within the capacity reserved up front: the audio path allocates nothing.
     if (IsHostBypassedBlock())
-      for (int i = 0; i < nFrames; ++i)
+      for (int i = 0; i < nFrames && mUnheardIn.size() < mUnheardIn.capacity(); ++i)
         mUnheardIn.push_back({inputs[0][i], inputs[1][i]});
     for (int i = 0; i < nFrames; ++i)
     {
