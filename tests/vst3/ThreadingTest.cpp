@@ -144,14 +144,20 @@ struct TwoReferences
   std::array<FUnknown*, 2> (*make)(IPluginFactory* factory);
 };
 
-std::array<FUnknown*, 2> ComponentAndController(IPluginFactory* factory)
+// A new instance's component, the factory's reference dropped.
+IComponent* NewComponent(IPluginFactory* factory)
 {
   void* obj = nullptr;
   factory->createInstance(ClassIDString(), IComponent::iid, &obj);
   factory->release();
-  if (!obj)
+  return static_cast<IComponent*>(obj);
+}
+
+std::array<FUnknown*, 2> ComponentAndController(IPluginFactory* factory)
+{
+  IComponent* component = NewComponent(factory);
+  if (!component)
     return {};
-  auto* component = static_cast<IComponent*>(obj);
   IEditController* controller = nullptr;
   component->queryInterface(IEditController::iid, reinterpret_cast<void**>(&controller));
   return {component, controller};
@@ -160,12 +166,9 @@ std::array<FUnknown*, 2> ComponentAndController(IPluginFactory* factory)
 std::array<FUnknown*, 2> InitializedProcessorAndUnits(IPluginFactory* factory)
 {
   static HostApplication host; // the instance holds it until its destruction
-  void* obj = nullptr;
-  factory->createInstance(ClassIDString(), IComponent::iid, &obj);
-  factory->release();
-  if (!obj)
+  IComponent* component = NewComponent(factory);
+  if (!component)
     return {};
-  auto* component = static_cast<IComponent*>(obj);
   component->initialize(&host);
   IAudioProcessor* processor = nullptr;
   IUnitInfo* units = nullptr;
