@@ -127,6 +127,8 @@ void IPlugProcessor::ReserveBlockSize(int maxBlockSize)
   {
     mInData[c].reserve(frames);
     mOutData[c].reserve(frames);
+    mUnheardData[c].reserve(frames);
+    mUnheardPtrs[c] = mUnheardData[c].data();
   }
 }
 

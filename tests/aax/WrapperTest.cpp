@@ -1,8 +1,8 @@
 // The framework's AAX wrapper with a small plug-in of the test's own, made by the test's own
 // iplug::MakePlug: the create procedures (a MakePlug that fails gives the host null), the order of
 // initialisation, host changes on the host's parameter thread and their way to the editor through
-// the timer, editor edits to the host's automation, the host bypass, the block size and the
-// private data.
+// the timer, editor edits to the host's automation, the host bypass (the plug-in runs unheard), the
+// block size and the private data.
 
 #include "AAX_CEffectGUI_IPLUG.h"
 #include "AaxDescription.h"
@@ -72,6 +72,8 @@ public:
   void ProcessBlock(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING override
   {
     blocks.fetch_add(1, std::memory_order_relaxed);
+    if (IsHostBypassedBlock())
+      unheardBlocks.fetch_add(1, std::memory_order_relaxed);
     int longest = longestBlock.load(std::memory_order_relaxed);
     if (nFrames > longest)
       longestBlock.store(nFrames, std::memory_order_relaxed);
@@ -89,6 +91,7 @@ public:
   }
 
   std::atomic<int> blocks{0};
+  std::atomic<int> unheardBlocks{0};
   std::atomic<int> longestBlock{0};
   double resetRate = 0.0;
 
@@ -229,7 +232,7 @@ TEST_F(WrapperTest, EditorEditsGoToTheHostsParameterAndAutomation)
   EXPECT_DOUBLE_EQ(plug->GetParam(1)->Value(), 3.0);
 }
 
-TEST_F(WrapperTest, HostBypassDelaysTheInputAndSkipsTheBlock)
+TEST_F(WrapperTest, HostBypassPassesTheInputLateWhileThePlugInRunsUnheard)
 {
   aaxtest::Instance instance;
   auto* plug = instance.As<TestPlug>();
@@ -238,12 +241,14 @@ TEST_F(WrapperTest, HostBypassDelaysTheInputAndSkipsTheBlock)
   float* inputs[2] = {in.data(), in.data()};
   float* outputs[2] = {outL.data(), outR.data()};
   instance.Render(inputs, outputs, 8);
-  EXPECT_EQ(plug->blocks.load(), 0);
+  EXPECT_EQ(plug->blocks.load(), 1);
+  EXPECT_EQ(plug->unheardBlocks.load(), 1);
   EXPECT_EQ(outL, (std::vector<float>{0, 0, 0, 1, 2, 3, 4, 5})) << "late by the latency of 3";
 
   ASSERT_EQ(instance.Set("", 0.0), AAX_SUCCESS);
   instance.Render(inputs, outputs, 8);
-  EXPECT_EQ(plug->blocks.load(), 1);
+  EXPECT_EQ(plug->blocks.load(), 2);
+  EXPECT_EQ(plug->unheardBlocks.load(), 1);
   EXPECT_EQ(outR, (std::vector<float>{2, 4, 6, 8, 10, 12, 14, 16}));
 }
 
