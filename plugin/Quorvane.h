@@ -8,12 +8,13 @@
 // - constructor / destructor: the host's creating / releasing thread (construction under the
 //   creation lock of MakePlug).
 // - OnParamChange, createcurve: whichever thread delivers a change: the audio thread for VST3 host
-//   changes (before the block), the user-interface thread for editor edits, the thread that
-//   restores a state or preset, the host's initialisation call.
+//   changes (before the block), the AAX host's parameter thread, the user-interface thread for
+//   editor edits, the thread that restores a state or preset, the host's initialisation call.
 // - OnParamChangeUI: the thread of the change, or the user-interface thread for values sent to
 //   the editor.
 // - OnIdle: the host's main thread, every 20 ms.
-// - OnReset / OnActivate: the host's set-up thread, never during a block.
+// - OnReset / OnActivate: the host's set-up thread, never during a block; in the AAX build OnReset
+//   also runs on the render thread, right before a block longer than any before.
 // - ProcessBlock: the audio thread.
 // Members shared between these threads are atomics (or arrays touched only through
 // std::atomic_ref): each is written and read whole; the two meters hand over with release/acquire
@@ -137,9 +138,10 @@ public:
   void OnParamChangeUI(int paramIdx, iplug::EParamSource source) override;
   // Main thread, every 20 ms: hands meter data to an open editor.
   void OnIdle() override;
-  // Audio thread: one block.
+  // Audio thread: one block (also while the framework's host bypass is on, unheard).
   void ProcessBlock(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING override;
-  // Set-up thread, no block running: prepares processing for the current sample rate.
+  // Set-up thread, no block running (AAX: also the render thread, before a longer block; at an
+  // unchanged rate it then resizes nothing): prepares processing for the current sample rate.
   void OnReset() override;
   // Set-up thread: activation runs the reset; deactivation does nothing.
   void OnActivate(bool active) override;
@@ -244,4 +246,8 @@ private:
   // Set by the first reset: a block that arrives before it (a host breaking the calling order)
   // is answered with silence instead of running on unsized buffers.
   std::atomic<bool> mProcessingReady{false};
+  // What the engine writes instead of mWidthMeter and mWidthMeterReady while the framework's host
+  // bypass is on (audio thread only; nobody reads it).
+  alignas(std::atomic_ref<float>::required_alignment) float mUnheardWidthMeter[kNumMeterEntries] = {};
+  std::atomic<bool> mUnheardWidthMeterReady{false};
 };
