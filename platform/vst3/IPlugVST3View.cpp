@@ -48,37 +48,7 @@ IPlugVST3View::~IPlugVST3View()
   mPlug.release();
 }
 
-// --- FUnknown
-
-tresult PLUGIN_API IPlugVST3View::queryInterface(const TUID iid, void** obj)
-{
-  if (!obj)
-    return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPlugView::iid))
-    *obj = static_cast<IPlugView*>(this);
-  else if (FUnknownPrivate::iidEqual(iid, IPlugViewContentScaleSupport::iid))
-    *obj = static_cast<IPlugViewContentScaleSupport*>(this);
-  else
-  {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  addRef();
-  return kResultOk;
-}
-
-uint32 PLUGIN_API IPlugVST3View::addRef()
-{
-  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-uint32 PLUGIN_API IPlugVST3View::release()
-{
-  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (left == 0)
-    delete this;
-  return left;
-}
+// --- the run-loop handlers' FUnknown (counted with the view)
 
 tresult PLUGIN_API IPlugVST3View::EventHandler::queryInterface(const TUID iid, void** obj)
 {

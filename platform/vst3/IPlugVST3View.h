@@ -22,10 +22,9 @@
 //
 // Threads: every call, and every run-loop callback, on the host's user-interface thread.
 
+#include <base/source/fobject.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
-
-#include <atomic>
 
 namespace iplug
 {
@@ -37,7 +36,9 @@ namespace igraphics
 class IGraphicsLinux;
 }
 
-class IPlugVST3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
+class IPlugVST3View final : public Steinberg::FObject,
+                            public Steinberg::IPlugView,
+                            public Steinberg::IPlugViewContentScaleSupport
 {
 public:
   using tresult = Steinberg::tresult;
@@ -64,16 +65,20 @@ public:
   // --- IPlugViewContentScaleSupport ---
   tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
 
-  // --- FUnknown: an atomic count, the view deletes itself at zero ---
-  tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-  Steinberg::uint32 PLUGIN_API addRef() override;
-  Steinberg::uint32 PLUGIN_API release() override;
+  // --- FUnknown: counted as every SDK object of the plug-in is (FObject, one atomic
+  // read-modify-write per change); the view deletes itself at zero ---
+  OBJ_METHODS(IPlugVST3View, FObject)
+  DEFINE_INTERFACES
+    DEF_INTERFACE(Steinberg::IPlugView)
+    DEF_INTERFACE(Steinberg::IPlugViewContentScaleSupport)
+  END_DEFINE_INTERFACES(FObject)
+  REFCOUNT_METHODS(FObject)
 
   // The open editor's graphics context, null while not attached (tests look through it).
   igraphics::IGraphicsLinux* GetGraphics() const { return mGraphics; }
 
 private:
-  ~IPlugVST3View();
+  ~IPlugVST3View() override;
 
   // Run-loop handlers: parts of the view, counted with it.
   class EventHandler final : public Steinberg::Linux::IEventHandler
@@ -113,7 +118,6 @@ private:
   void RequestHostResize(int w, int h);
 
   IPlugVST3& mPlug;
-  std::atomic<Steinberg::uint32> mRefCount{1};
   Steinberg::IPlugFrame* mFrame = nullptr;
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   igraphics::IGraphicsLinux* mGraphics = nullptr;
