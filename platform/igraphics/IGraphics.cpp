@@ -47,6 +47,11 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
   mOwnedLink = std::make_unique<DelegateLink<IGEditorDelegate>>(delegate);
   mDelegate = mOwnedLink.get();
   mEditorDelegate = &delegate;
+  // The plug-in's resource settings and size limits.
+  const IGEditorDelegate::EditorSettings& settings = delegate.GetEditorSettings();
+  mBundleID = settings.bundleID;
+  mSharedResourcesSubPath = settings.sharedResourcesSubPath;
+  SetSizeConstraints(settings.minWidth, settings.maxWidth, settings.minHeight, settings.maxHeight);
   delegate.mSetControlValuesFunc = [this](int paramIdx, double normalized) {
     if (paramIdx < 0) return;
     for (auto& c : mControls)
@@ -133,10 +138,18 @@ void IGraphics::SetScreenScale(float scale) {
 
 // ---------------------------------------------------------------- resources
 
+std::vector<std::string> IGraphics::GetSearchFolders() const {
+  std::vector<std::string> folders = mResourceFolders;
+  if (!mBundleID.empty())
+    if (auto bundle = OwnBundleResources()) folders.push_back(*bundle);
+  if (auto shared = SharedResourcesFolder(mSharedResourcesSubPath)) folders.push_back(*shared);
+  return folders;
+}
+
 IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHorizontal, int targetScale) {
   if (!name || nStates < 1) return {};
   if (targetScale <= 0) targetScale = std::max(1, static_cast<int>(std::ceil(mScreenScale)));
-  const auto found = LocateBitmap(name, targetScale, mResourceFolders);
+  const auto found = LocateBitmap(name, targetScale, GetSearchFolders());
   if (!found) return {};
   const std::string key = found->path + "#" + std::to_string(found->scale);
   std::shared_ptr<const APIBitmap> api;
@@ -162,7 +175,7 @@ IBitmap IGraphics::GetScaledBitmap(const IBitmap& src) {
 
 bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrPath) {
   if (!fontID || !fileNameOrPath) return false;
-  const auto path = LocateResource(fileNameOrPath, mResourceFolders);
+  const auto path = LocateResource(fileNameOrPath, GetSearchFolders());
   return path && mFonts.LoadFont(fontID, *path);
 }
 
@@ -447,6 +460,7 @@ void IGraphics::Animate() {
 }
 
 void IGraphics::OnFrame() {
+  if (mEditorDelegate && mEditorDelegate->GetUI() == this) mEditorDelegate->ApplyPendingEditorUpdates();
   Animate();
   if (IsDirty() || mTextEntry) Draw();
 }

@@ -57,16 +57,19 @@ public:
   float GetPlatformWindowScale() const { return 1.f; }
 
   // --- resources
-  // Folders that every new context starts with (the host wrapper sets them once, e.g. the
-  // bundle's resource folder).
+  // Bitmaps and fonts are sought in the folders added here (in order), then, with a bundle
+  // identifier set, in the resources of the bundle this code was loaded from, then, with a
+  // shared-resources sub-path, in ~/Music/<sub-path>/Resources, and last under the name itself.
+  // Folders that every new context starts with (tests and tools set them).
   static void SetDefaultResourceFolders(std::vector<std::string> folders);
-  // Folders searched, in order, for bitmaps and fonts (the host wrapper supplies them).
   void AddResourceFolder(const std::string& folder) { mResourceFolders.push_back(folder); }
   const std::vector<std::string>& GetResourceFolders() const { return mResourceFolders; }
   void SetBundleID(const std::string& id) { mBundleID = id; }
   const std::string& GetBundleID() const { return mBundleID; }
   void SetSharedResourcesSubPath(const std::string& p) { mSharedResourcesSubPath = p; }
   const std::string& GetSharedResourcesSubPath() const { return mSharedResourcesSubPath; }
+  // Every folder searched, in order (the name itself as a path comes after them).
+  std::vector<std::string> GetSearchFolders() const;
 
   // targetScale 0 follows the screen. An image that is not found gives an empty bitmap.
   IBitmap LoadBitmap(const char* name, int nStates = 1, bool framesAreHorizontal = false, int targetScale = 0);
@@ -125,11 +128,18 @@ public:
   void CommitTextEntry();
   void CancelTextEntry();
 
+  // --- window
+  // The editor delegate opens the platform window in the host's parent view after making the
+  // context, and closes it before deleting the context; the offscreen context has none.
+  void OpenWindow(void* pParent) { PlatformOpenWindow(pParent); }
+  void CloseWindow() { PlatformCloseWindow(); }
+
   // --- time and animation
   void SetClock(std::function<double()> msClock) { mClock = std::move(msClock); }
   double NowMs() const { return mClock(); }
   void Animate();
-  // One tick of the frame timer: animations, then a redraw when anything is dirty.
+  // One tick of the frame timer (FPS() times a second, driven by whoever hosts the window):
+  // what other threads queued for the editor, animations, then a redraw when anything is dirty.
   void OnFrame();
 
   // --- drawing (layout pixels), for the controls' Draw
@@ -172,6 +182,8 @@ public:
 
 protected:
   // Window-system hooks; the offscreen context does nothing in them.
+  virtual void PlatformOpenWindow(void* /*pParent*/) {}
+  virtual void PlatformCloseWindow() {}
   virtual void PlatformResize(int /*windowW*/, int /*windowH*/) {}
   virtual void PlatformHideCursor(bool /*hide*/) {}
   virtual void PlatformPresent(cairo_surface_t* /*image*/) {}

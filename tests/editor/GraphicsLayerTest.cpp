@@ -587,7 +587,7 @@ TEST(EditorDelegateLink, OpenMovesControlsToTheParametersAndCloseUnhooks) {
   EXPECT_DOUBLE_EQ(knob->GetValue(), 0.25);
   EXPECT_EQ(delegate.Count("send"), 0);
 
-  delete delegate.CloseEditor();
+  delegate.CloseEditor();
   EXPECT_FALSE(delegate.mSetControlValuesFunc);
   delegate.SendParameterValueFromDelegate(8, 0.5, true);  // no window: nothing to move, no crash
 }
