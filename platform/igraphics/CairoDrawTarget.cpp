@@ -204,11 +204,28 @@ CairoDrawTarget::~CairoDrawTarget() {
   cairo_destroy(mCr);
 }
 
+void CairoDrawTarget::SetClip(int x0, int y0, int x1, int y1) {
+  FlushBatch();
+  cairo_matrix_t m;
+  cairo_get_matrix(mCr, &m);
+  cairo_identity_matrix(mCr);
+  cairo_new_path(mCr);
+  cairo_rectangle(mCr, x0, y0, x1 - x0, y1 - y0);
+  cairo_clip(mCr);
+  cairo_set_matrix(mCr, &m);
+  mClipped = true;
+  mClipX0 = x0;
+  mClipY0 = y0;
+  mClipX1 = x1;
+  mClipY1 = y1;
+}
+
 void CairoDrawTarget::FlushBatch() {
   if (!mBatch || mBatch->Empty()) return;
   cairo_surface_flush(mSurface);
-  mBatch->Flush(cairo_image_surface_get_data(mSurface), cairo_image_surface_get_width(mSurface),
-                cairo_image_surface_get_height(mSurface), cairo_image_surface_get_stride(mSurface));
+  const int w = cairo_image_surface_get_width(mSurface), h = cairo_image_surface_get_height(mSurface);
+  mBatch->Flush(cairo_image_surface_get_data(mSurface), w, h, cairo_image_surface_get_stride(mSurface),
+                mClipped ? mClipX0 : 0, mClipped ? mClipY0 : 0, mClipped ? mClipX1 : w, mClipped ? mClipY1 : h);
   cairo_surface_mark_dirty(mSurface);
 }
 
@@ -337,6 +354,7 @@ void CairoDrawTarget::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float
   const double inv = 1.0 / api->Scale();
   cairo_scale(mCr, inv, inv);
   cairo_set_source_surface(mCr, api->Surface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(mCr), CAIRO_FILTER_BILINEAR);
   SetOperator(blend);
   cairo_paint_with_alpha(mCr, BlendWeight(blend));
   cairo_restore(mCr);

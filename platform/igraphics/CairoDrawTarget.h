@@ -80,6 +80,8 @@ public:
   CairoDrawTarget(const CairoDrawTarget&) = delete;
   CairoDrawTarget& operator=(const CairoDrawTarget&) = delete;
 
+  // Limits every drawing from now on to the device pixels [x0, x1) x [y0, y1).
+  void SetClip(int x0, int y0, int x1, int y1);
   void Clear(const IColor& color);
 
   void PathClear() override;
@@ -112,6 +114,8 @@ private:
   float mScale;
   const FontRegistry& mFonts;
   StrokeBatch* mBatch;
+  bool mClipped = false;
+  int mClipX0 = 0, mClipY0 = 0, mClipX1 = 0, mClipY1 = 0;
   std::vector<PathCmd> mPath;  // the current path, handed to Cairo when it is stroked or filled
 };
 

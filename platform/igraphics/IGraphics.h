@@ -139,7 +139,8 @@ public:
   double NowMs() const { return mClock(); }
   void Animate();
   // One tick of the frame timer (FPS() times a second, driven by whoever hosts the window):
-  // what other threads queued for the editor, animations, then a redraw when anything is dirty.
+  // what other threads queued for the editor, animations, then a redraw of what is dirty (see
+  // DrawDirty).
   void OnFrame();
 
   // --- drawing (layout pixels), for the controls' Draw
@@ -163,6 +164,12 @@ public:
 
   // Whole frame: background colour, every visible control in order, resizer, text entry.
   void Draw();
+  // Only the part of the image the dirty controls cover (what they painted last time and their
+  // rectangles, to whole device pixels): it is cleared and every control that reaches into it is
+  // drawn again in order, clipped to it, so its pixels come out as a whole frame would draw them.
+  // A whole frame is drawn instead after a resize, while a text entry is open or closing, when
+  // a control's painting is not known yet, and when a dirty control painted outside the part.
+  void DrawDirty();
   // Drawing outside Draw (e.g. one control alone): between these two calls the drawing
   // operations reach the image and the recorder.
   void BeginFrame();
@@ -189,7 +196,22 @@ protected:
   virtual void PlatformPresent(cairo_surface_t* /*image*/) {}
 
 private:
+  // Bounds of drawing in layout pixels.
+  struct Bounds {
+    bool valid = false;
+    float l = 0.f, t = 0.f, r = 0.f, b = 0.f;
+    void Add(float l2, float t2, float r2, float b2);
+    void Add(const IRECT& rect) { Add(rect.L, rect.T, rect.R, rect.B); }
+    bool Intersects(const Bounds& o) const { return valid && o.valid && l < o.r && o.l < r && t < o.b && o.t < b; }
+    bool Contains(const Bounds& o) const { return !o.valid || (valid && o.l >= l && o.r <= r && o.t >= t && o.b <= b); }
+  };
   template <class F> void ForTargets(F&& f);
+  void Track(float l, float t, float r, float b) {
+    if (mTracking) mTracked.Add(l, t, r, b);
+  }
+  // Draws one control and keeps the bounds of what it painted.
+  void DrawTracked(IControl& c);
+  static Bounds ExtentOf(const IControl& c);
   void CreateSurface();
   void InformBegin(IControl* c);
   void InformEnd(IControl* c);
@@ -233,6 +255,15 @@ private:
   IDrawTarget* mRecorder = nullptr;
   bool mRenderingEnabled = true;
   bool mInFrame = false;
+  // Painted bounds while a control draws, and of the current path.
+  bool mTracking = false;
+  Bounds mTracked;
+  Bounds mPathBounds;
+  int mSubpathSegments = 0;
+  bool mPathHasJoins = false;
+  // The next redraw draws the whole frame.
+  bool mFullRedraw = true;
+  bool mEntryShown = false;
 };
 
 // Creates the editor's graphics context for a plug-in's editor delegate: layout size, frame rate
