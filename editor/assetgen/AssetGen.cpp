@@ -383,6 +383,7 @@ void DrawKey(cairo_t* cr, double size, int frame, Rgb led) {
     cairo_pattern_add_color_stop_rgb(lens, 0.35, led.r, led.g, led.b);
     cairo_pattern_add_color_stop_rgb(lens, 1, led.r * 0.7, led.g * 0.7, led.b * 0.7);
     cairo_set_source(cr, lens);
+    cairo_pattern_destroy(lens);
   } else {
     Source(cr, Hex(0x121418));
   }
