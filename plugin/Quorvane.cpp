@@ -312,6 +312,12 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
     return;
   }
 
+  // Under the framework's host bypass the block runs unheard, only to keep the engine, the dry
+  // delay and the envelopes going: both meters stand still and nothing new reaches the editor.
+  const bool handOff = !IsHostBypassedBlock();
+  float* const widthMeter = handOff ? mWidthMeter : mUnheardWidthMeter;
+  std::atomic<bool>& widthMeterReady = handOff ? mWidthMeterReady : mUnheardWidthMeterReady;
+
   for (int i = 0; i < nFrames; ++i)
   {
     // Both inputs are read before either output is written: the buffers may be the same memory.
@@ -326,8 +332,8 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
     const float side = (mInSampleL - mInSampleR) * 0.5f;
     float outMid = 0.0f;
     float outSide = 0.0f;
-    mEngine->Process2(mid, side, outMid, outSide, mWidthCurve, mWidthMeter, mMonoSafe.load(std::memory_order_relaxed),
-                      mWidthMeterReady);
+    mEngine->Process2(mid, side, outMid, outSide, mWidthCurve, widthMeter, mMonoSafe.load(std::memory_order_relaxed),
+                      widthMeterReady);
 
     const float trimGain = mTrimGain.load(std::memory_order_relaxed);
     mOutSampleL = (outMid + outSide) * trimGain;
@@ -368,8 +374,11 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
   const float s = mSumEnvelope < kEnvelopeFloor ? kEnvelopeFloor : mSumEnvelope;
   const float d = mDiffEnvelope < kEnvelopeFloor ? kEnvelopeFloor : mDiffEnvelope;
   mCorrelation = s >= d ? 1.0f - d / s : s / d - 1.0f;
-  mCorrMeter.store((mCorrelation + 1.0f) * 0.5f, std::memory_order_relaxed);
-  mCorrMeterReady.store(true, std::memory_order_release);
+  if (handOff)
+  {
+    mCorrMeter.store((mCorrelation + 1.0f) * 0.5f, std::memory_order_relaxed);
+    mCorrMeterReady.store(true, std::memory_order_release);
+  }
 }
 
 // --- meter hand-off (the editor's idle hook, editor/QuorvaneEditor.cpp) ---

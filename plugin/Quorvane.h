@@ -140,7 +140,7 @@ public:
   // Main thread, every 20 ms: hands meter data to an open editor and keeps "UI Scale" equal to
   // the editor's scale.
   void OnIdle() override;
-  // Audio thread: one block.
+  // Audio thread: one block (also while the framework's host bypass is on, unheard).
   void ProcessBlock(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING override;
   // Set-up thread, no block running: prepares processing for the current sample rate.
   void OnReset() override;
@@ -251,4 +251,8 @@ private:
   // Set by the first reset: a block that arrives before it (a host breaking the calling order)
   // is answered with silence instead of running on unsized buffers.
   std::atomic<bool> mProcessingReady{false};
+  // What the engine writes instead of mWidthMeter and mWidthMeterReady while the framework's host
+  // bypass is on (audio thread only; nobody reads it).
+  alignas(std::atomic_ref<float>::required_alignment) float mUnheardWidthMeter[kNumMeterEntries] = {};
+  std::atomic<bool> mUnheardWidthMeterReady{false};
 };

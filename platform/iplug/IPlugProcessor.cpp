@@ -67,6 +67,8 @@ void IPlugProcessor::SetBlockSize(int blockSize)
   {
     mInData[c].assign(static_cast<std::size_t>(blockSize), 0.0);
     mOutData[c].assign(static_cast<std::size_t>(blockSize), 0.0);
+    mUnheardData[c].assign(static_cast<std::size_t>(blockSize), 0.0);
+    mUnheardPtrs[c] = mUnheardData[c].data();
   }
   mBlockSize.store(blockSize, std::memory_order_relaxed);
 }
@@ -142,9 +144,14 @@ void IPlugProcessor::FeedBypassDelay(double** inputs, int nFrames) QV_NONBLOCKIN
 
 void IPlugProcessor::ProcessPiece(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING
 {
-  if (GetBypassed())
+  // Set for every piece, so that no way out of an earlier one can leave it standing.
+  mHostBypassedBlock = GetBypassed();
+  if (mHostBypassedBlock)
   {
+    // The plug-in runs first, unheard: the outputs may be the inputs' memory.
+    ProcessUnheard(inputs, nFrames);
     BypassBlock(inputs, outputs, nFrames);
+    mHostBypassedBlock = false;
     return;
   }
   // The bypass delay hears the input while the plug-in processes too, so that switching the host
@@ -154,19 +161,45 @@ void IPlugProcessor::ProcessPiece(double** inputs, double** outputs, int nFrames
   ProcessBlock(inputs, outputs, nFrames);
 }
 
-void IPlugProcessor::ProcessBuffers(float* const* inputs, float* const* outputs, int nFrames) QV_NONBLOCKING
+void IPlugProcessor::ProcessUnheard(double** inputs, int nFrames) QV_NONBLOCKING
 {
   const int blockSize = GetBlockSize();
+  std::array<double*, kMaxChannels> pieceIn{};
+  for (int done = 0; done < nFrames;)
+  {
+    const int n = std::min(nFrames - done, blockSize);
+    for (int c = 0; c < mNInChannels; ++c)
+      pieceIn[c] = inputs[c] + done;
+    ProcessBlock(pieceIn.data(), mUnheardPtrs.data(), n);
+    done += n;
+  }
+}
+
+void IPlugProcessor::ProcessEmpty() QV_NONBLOCKING
+{
   for (int c = 0; c < kMaxChannels; ++c)
   {
     mInPtrs[c] = mInData[c].data();
     mOutPtrs[c] = mOutData[c].data();
   }
+  // Under the host bypass an empty block has no audio to keep going and nothing to hand on.
+  mHostBypassedBlock = false;
+  if (!GetBypassed())
+    ProcessBlock(mInPtrs.data(), mOutPtrs.data(), 0);
+}
+
+void IPlugProcessor::ProcessBuffers(float* const* inputs, float* const* outputs, int nFrames) QV_NONBLOCKING
+{
   if (nFrames <= 0)
   {
-    if (!GetBypassed())
-      ProcessBlock(mInPtrs.data(), mOutPtrs.data(), 0);
+    ProcessEmpty();
     return;
+  }
+  const int blockSize = GetBlockSize();
+  for (int c = 0; c < kMaxChannels; ++c)
+  {
+    mInPtrs[c] = mInData[c].data();
+    mOutPtrs[c] = mOutData[c].data();
   }
 
   for (int done = 0; done < nFrames;)
@@ -206,13 +239,7 @@ void IPlugProcessor::ProcessBuffers(double* const* inputs, double* const* output
 
   if (nFrames <= 0)
   {
-    for (int c = 0; c < kMaxChannels; ++c)
-    {
-      mInPtrs[c] = mInData[c].data();
-      mOutPtrs[c] = mOutData[c].data();
-    }
-    if (!GetBypassed())
-      ProcessBlock(mInPtrs.data(), mOutPtrs.data(), 0);
+    ProcessEmpty();
     return;
   }
 

@@ -9,8 +9,9 @@
 // - SetSampleRate, SetBlockSize, SetLatency, OnReset, OnActivate: the host's set-up thread while
 //   no block is being processed (SetBlockSize and SetLatency allocate). A wrapper that must grow
 //   its block size on the audio thread does so before the block, never during it.
-// - SetBypassed: any thread (atomic); read once per call of ProcessBlock or the bypass copy, so a
-//   32-bit block handed over in pieces may change over between two pieces.
+// - SetBypassed: any thread (atomic); read once per piece of a block, so a 32-bit block handed
+//   over in pieces may change over between two pieces.
+// - IsHostBypassedBlock: the audio thread, from ProcessBlock.
 // - Getters: any thread (atomics).
 
 #include "IPlugConstants.h"
@@ -76,10 +77,16 @@ public:
   int NInChannels() const { return mNInChannels; }
   int NOutChannels() const { return mNOutChannels; }
 
-  // The framework's own host bypass: while on, ProcessBlock is not called and each output
-  // channel carries its input channel delayed by GetLatency() samples.
+  // The framework's own host bypass: while on, each output channel carries its input channel
+  // delayed by GetLatency() samples. ProcessBlock still runs on the input, in pieces of at most
+  // GetBlockSize() frames, into buffers of the framework's whose output nobody hears: the
+  // plug-in's audio history (delay lines, transforms, envelopes) stays that of an uninterrupted
+  // run, so switching the bypass off continues exactly where the uninterrupted run would be.
   void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
   bool GetBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
+  // True while the running ProcessBlock is such an unheard one: a plug-in then hands nothing new
+  // to its editor (its meters stand still while the host bypasses it).
+  bool IsHostBypassedBlock() const { return mHostBypassedBlock; }
   // Empties the host-bypass delay (zeros).
   void ClearBypassDelay();
 
@@ -90,6 +97,9 @@ public:
 
 private:
   void ProcessPiece(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING;
+  // A block of no frames: ProcessBlock with the framework's buffers, unless host-bypassed.
+  void ProcessEmpty() QV_NONBLOCKING;
+  void ProcessUnheard(double** inputs, int nFrames) QV_NONBLOCKING;
   void BypassBlock(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING;
   void FeedBypassDelay(double** inputs, int nFrames) QV_NONBLOCKING;
 
@@ -105,6 +115,11 @@ private:
   std::array<std::vector<double>, kMaxChannels> mOutData;
   std::array<double*, kMaxChannels> mInPtrs{};
   std::array<double*, kMaxChannels> mOutPtrs{};
+  // Where ProcessBlock writes while host-bypassed (GetBlockSize() frames each).
+  std::array<std::vector<double>, kMaxChannels> mUnheardData;
+  std::array<double*, kMaxChannels> mUnheardPtrs{};
+  // Audio thread only: the ProcessBlock now running is an unheard one.
+  bool mHostBypassedBlock = false;
 
   // Host-bypass delay: one ring of GetLatency() samples per output channel.
   std::array<std::vector<double>, kMaxChannels> mBypassDelay;
