@@ -180,6 +180,22 @@ private:
   bool mLoaded = false;
 };
 
+void Line(cairo_t* cr, double x0, double y0, double x1, double y1, Rgb c, double alpha, double width) {
+  cairo_move_to(cr, x0, y0);
+  cairo_line_to(cr, x1, y1);
+  Source(cr, c, alpha);
+  cairo_set_line_width(cr, width);
+  cairo_stroke(cr);
+}
+
+void HLine(cairo_t* cr, double x0, double x1, double y, Rgb c, double alpha = 1.0, double width = 1.0) {
+  Line(cr, x0, y, x1, y, c, alpha, width);
+}
+
+void VLine(cairo_t* cr, double x, double y0, double y1, Rgb c, double alpha = 1.0, double width = 1.0) {
+  Line(cr, x, y0, x, y1, c, alpha, width);
+}
+
 // A recessed well: darker inside, a light lower edge.
 void Well(cairo_t* cr, double l, double t, double r, double b, double radius) {
   RoundedRect(cr, l, t, r, b, radius);
@@ -188,27 +204,7 @@ void Well(cairo_t* cr, double l, double t, double r, double b, double radius) {
   Source(cr, Hex(0x000000), 0.6);
   cairo_set_line_width(cr, 1.0);
   cairo_stroke(cr);
-  cairo_move_to(cr, l + radius, b + 0.5);
-  cairo_line_to(cr, r - radius, b + 0.5);
-  Source(cr, kEdgeLight, 0.55);
-  cairo_set_line_width(cr, 0.75);
-  cairo_stroke(cr);
-}
-
-void HLine(cairo_t* cr, double x0, double x1, double y, Rgb c, double alpha = 1.0, double width = 1.0) {
-  cairo_move_to(cr, x0, y);
-  cairo_line_to(cr, x1, y);
-  Source(cr, c, alpha);
-  cairo_set_line_width(cr, width);
-  cairo_stroke(cr);
-}
-
-void VLine(cairo_t* cr, double x, double y0, double y1, Rgb c, double alpha = 1.0, double width = 1.0) {
-  cairo_move_to(cr, x, y0);
-  cairo_line_to(cr, x, y1);
-  Source(cr, c, alpha);
-  cairo_set_line_width(cr, width);
-  cairo_stroke(cr);
+  HLine(cr, l + radius, r - radius, b + 0.5, kEdgeLight, 0.55, 0.75);
 }
 
 // ------------------------------------------------------------------ background
