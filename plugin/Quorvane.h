@@ -8,12 +8,13 @@
 // - constructor / destructor: the host's creating / releasing thread (construction under the
 //   creation lock of MakePlug).
 // - OnParamChange, createcurve: whichever thread delivers a change: the audio thread for VST3 host
-//   changes (before the block), the user-interface thread for editor edits, the thread that
-//   restores a state or preset, the host's initialisation call.
+//   changes (before the block), the AAX host's parameter thread, the user-interface thread for
+//   editor edits, the thread that restores a state or preset, the host's initialisation call.
 // - OnParamChangeUI: the thread of the change, or the user-interface thread for values sent to
 //   the editor.
 // - OnIdle: the host's main thread, every 20 ms.
-// - OnReset / OnActivate: the host's set-up thread, never during a block.
+// - OnReset / OnActivate: the host's set-up thread, never during a block; in the AAX build OnReset
+//   also runs on the render thread, right before a block longer than any before.
 // - ProcessBlock: the audio thread.
 // Members shared between these threads are atomics (or arrays touched only through
 // std::atomic_ref): each is written and read whole; the two meters hand over with release/acquire
@@ -142,7 +143,8 @@ public:
   void OnIdle() override;
   // Audio thread: one block (also while the framework's host bypass is on, unheard).
   void ProcessBlock(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING override;
-  // Set-up thread, no block running: prepares processing for the current sample rate.
+  // Set-up thread, no block running (AAX: also the render thread, before a longer block; at an
+  // unchanged rate it then resizes nothing): prepares processing for the current sample rate.
   void OnReset() override;
   // Set-up thread: activation runs the reset; deactivation does nothing.
   void OnActivate(bool active) override;

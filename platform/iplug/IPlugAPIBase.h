@@ -33,8 +33,9 @@ public:
   // --- idle ---
   // A wrapper (or whoever hosts the editor's window, or a test) calls this every
   // kIdleTimerPeriodMs on the main thread: what other threads queued for the open editor is
-  // applied, then OnIdle runs.
-  void OnTimer();
+  // applied, then OnIdle runs. A wrapper that hands more work to the main thread (AAX: host
+  // changes for the editor) does it first and then calls this.
+  virtual void OnTimer();
   // The plug-in's idle hook; does nothing by default.
   virtual void OnIdle() {}
 

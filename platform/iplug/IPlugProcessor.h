@@ -64,8 +64,12 @@ public:
   double GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
   void SetSampleRate(double sampleRate);
   int GetBlockSize() const { return mBlockSize.load(std::memory_order_relaxed); }
-  // Preallocates the 64-bit buffers for blocks of blockSize frames (at least 1). Allocates.
+  // Preallocates the 64-bit buffers for blocks of blockSize frames (at least 1). Allocates, unless
+  // ReserveBlockSize has already made room for blockSize frames.
   void SetBlockSize(int blockSize);
+  // Makes room in the 64-bit buffers for blocks of up to maxBlockSize frames without changing the
+  // block size, so that a later SetBlockSize up to that size allocates nothing. Allocates.
+  void ReserveBlockSize(int maxBlockSize);
 
   int GetLatency() const { return mLatency.load(std::memory_order_relaxed); }
   // Stores the latency (negative counts as 0), resizes and clears the host-bypass delay, then
@@ -90,9 +94,16 @@ public:
   // Empties the host-bypass delay (zeros).
   void ClearBypassDelay();
 
-  // Parses a channel layout such as "2-2" (inputs-outputs; only the first layout of a
-  // space-separated list counts). False, with both counts untouched, for anything else or for
-  // more than kMaxChannels channels.
+  // Parses a list of channel configurations separated by spaces, such as "2-2" or "1-1 2.1-2":
+  // inputs, '-', outputs, each side one channel count per bus separated by '.' ("0": no bus).
+  // Fills configs in text order and the four totals: the greatest input and output channel
+  // counts and the greatest input and output bus counts over all configurations. Returns the
+  // number of configurations; 0, with configs empty and the totals 0, when any part of the text
+  // is not such a list.
+  static int ParseChannelIOStr(const char* channelIOStr, std::vector<IOConfig>& configs, int& totalNInChans,
+                               int& totalNOutChans, int& totalNInBuses, int& totalNOutBuses);
+  // The channel counts of the first configuration. False, with both counts untouched, when the
+  // text is no list or that configuration has more than kMaxChannels channels on a side.
   static bool ParseChannelIOStr(const char* channelIOStr, int& nInputs, int& nOutputs);
 
 private:
