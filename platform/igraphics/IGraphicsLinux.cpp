@@ -365,9 +365,16 @@ IGraphicsLinux::IGraphicsLinux(IGraphicsDelegate* delegate, int width, int heigh
 IGraphicsLinux::IGraphicsLinux(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
     : IGraphics(delegate, width, height, fps, scale) {}
 
-IGraphicsLinux::~IGraphicsLinux() { CloseWindow(); }
+IGraphicsLinux::~IGraphicsLinux() { PlatformCloseWindow(); }
 
-bool IGraphicsLinux::OpenWindow(uint32_t parentWindow) {
+void IGraphicsLinux::PlatformOpenWindow(void* pParent) {
+  const auto* parent = static_cast<const ParentWindow*>(pParent);
+  if (!parent) return;
+  SetScreenScale(parent->screenScale);
+  OpenChildWindow(parent->window);
+}
+
+bool IGraphicsLinux::OpenChildWindow(uint32_t parentWindow) {
   if (mWindow || parentWindow == 0) return false;
   auto w = std::make_unique<Window>();
   int screenNum = 0;
@@ -480,7 +487,7 @@ bool IGraphicsLinux::OpenWindow(uint32_t parentWindow) {
   return true;
 }
 
-void IGraphicsLinux::CloseWindow() {
+void IGraphicsLinux::PlatformCloseWindow() {
   if (!mWindow) return;
   // Reset first: a close that an event handler set off finds no window any more.
   auto w = std::move(mWindow);

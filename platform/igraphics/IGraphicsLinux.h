@@ -28,13 +28,15 @@ public:
   IGraphicsLinux(IGEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f);
   ~IGraphicsLinux() override;
 
-  // Connects to the display that DISPLAY names and opens a child window of parentWindow of the
-  // image's size. False, with nothing left open, when there is no display, the parent is not a
-  // window or the screen has no 24-bit true-colour visual.
-  bool OpenWindow(uint32_t parentWindow);
+  // What OpenWindow takes as its parent on X11: the host's window and the screen's scale (the
+  // image is made at that resolution before the window opens).
+  struct ParentWindow {
+    uint32_t window = 0;
+    float screenScale = 1.f;
+  };
   // Off: the image always goes through PutImage (set before OpenWindow; tests use it).
   void SetSharedMemoryAllowed(bool allowed) { mSharedMemoryAllowed = allowed; }
-  void CloseWindow();
+  // Whether OpenWindow found a display, a usable parent and a 24-bit true-colour visual.
   bool HasWindow() const { return mWindow != nullptr; }
   uint32_t GetWindowID() const;
   // The connection's file descriptor for the host's run loop; -1 without a window.
@@ -63,12 +65,18 @@ public:
   void Sync();
 
 protected:
+  // pParent: a ParentWindow. Connects to the display that DISPLAY names and opens a child window
+  // of the image's size; without a display, a usable parent or a 24-bit true-colour visual
+  // nothing is opened (HasWindow() says so).
+  void PlatformOpenWindow(void* pParent) override;
+  void PlatformCloseWindow() override;
   void PlatformResize(int windowW, int windowH) override;
   void PlatformHideCursor(bool hide) override;
   void PlatformPresent(cairo_surface_t* image) override;
 
 private:
   struct Window;
+  bool OpenChildWindow(uint32_t parentWindow);
   void HandleEvent(const void* event);
   std::unique_ptr<Window> mWindow;
   std::function<void(int, int)> mWindowResizeFunc;

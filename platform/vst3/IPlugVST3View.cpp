@@ -133,18 +133,15 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
   int reportedW = 0, reportedH = 0;
   CurrentSize(reportedW, reportedH);
 
-  igraphics::IGraphics* graphics = mPlug.OpenEditor();
-  auto* window = dynamic_cast<igraphics::IGraphicsLinux*>(graphics);
-  if (window)
-  {
-    window->SetScreenScale(mScreenScale);
-    if (!window->OpenWindow(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent))))
-      window = nullptr;
-  }
-  if (!window)
+  // The editor opens its window in ours at the screen's resolution, before its layout runs.
+  igraphics::IGraphicsLinux::ParentWindow parentWindow;
+  parentWindow.window = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent));
+  parentWindow.screenScale = mScreenScale;
+  auto* window = dynamic_cast<igraphics::IGraphicsLinux*>(mPlug.OpenEditor(&parentWindow));
+  if (!window || !window->HasWindow())
   {
     // No display, no usable parent, or an editor this platform cannot show.
-    delete mPlug.CloseEditor();
+    mPlug.CloseEditor();
     runLoop->release();
     return kResultFalse;
   }
@@ -191,9 +188,9 @@ void IPlugVST3View::Close()
   mPlug.RememberEditorSize(static_cast<int>(std::lround(mGraphics->Width() * mGraphics->GetDrawScale())),
                            static_cast<int>(std::lround(mGraphics->Height() * mGraphics->GetDrawScale())));
   mGraphics->SetWindowResizeFunc(nullptr);
-  mGraphics->CloseWindow();
   mGraphics = nullptr;
-  delete mPlug.CloseEditor();
+  // Closes the window and deletes the graphics context.
+  mPlug.CloseEditor();
 }
 
 void IPlugVST3View::CurrentSize(int& w, int& h) const

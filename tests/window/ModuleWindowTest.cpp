@@ -126,4 +126,31 @@ TEST_F(ModuleWindowFixture, AViewNeverAttachedOutlivesItsPlugIn)
   view->release();
 }
 
+TEST_F(ModuleWindowFixture, AHostThatUnloadsWithTheViewOpen)
+{
+  ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
+  IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  view->setFrame(&mFrame);
+  ASSERT_EQ(view->attached(AsParent(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  mLoop.Pump(100);
+  ASSERT_EQ(mDisplay.Children(mParent).size(), 1u);
+
+  // Instance released (terminate, every interface), factory released, module exited: the view
+  // still holds the plug-in and its window keeps running.
+  mInstance.reset();
+  mFactory->release();
+  mFactory = nullptr;
+  EXPECT_TRUE(mModule.Exit());
+  mLoop.Pump(100);
+  EXPECT_EQ(mDisplay.Children(mParent).size(), 1u);
+
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_TRUE(mDisplay.Children(mParent).empty());
+  EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
+  view->setFrame(nullptr);
+  view->release();
+  ASSERT_TRUE(mModule.Enter()) << "TearDown exits the module once more";
+}
+
 } // namespace

@@ -583,7 +583,10 @@ TEST_F(WindowTest, WithoutSharedMemoryThePixelsGoThroughPutImage)
   auto* sw = g.AttachControl(new TestSwitch(kSwitchRect, iplug::kNoParameter));
   g.AttachControl(new TestSlider(kSliderRect, iplug::kNoParameter));
   g.SetSharedMemoryAllowed(false);
-  ASSERT_TRUE(g.OpenWindow(mParent));
+  IGraphicsLinux::ParentWindow parent;
+  parent.window = mParent;
+  g.OpenWindow(&parent);
+  ASSERT_TRUE(g.HasWindow());
   g.OnFrame();
   g.Sync();
   EXPECT_FALSE(g.GetPresentStats().sharedMemory);
