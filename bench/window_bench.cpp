@@ -7,8 +7,7 @@
 //   displays) and the frame tick (redraw, compare, send), at "UI Scale" 1.0 and 1.5;
 // - a frame tick with nothing dirty.
 
-#include "Vst3TestHost.h"
-#include "WindowTestHost.h"
+#include "ModuleWindowHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,21 +28,18 @@ class EditorSession
 public:
   explicit EditorSession(double uiScale)
   {
-    if (!mDisplay.Ok() || !mModule.Enter())
+    if (!mHost.Ok())
       return;
-    mFactory = mModule.Factory();
-    mInstance = std::make_unique<qvtest::Instance>(mFactory);
     if (uiScale != 1.0)
     {
       auto values = qvtest::StateValues(qvtest::DefaultState());
       values[10] = uiScale;
-      mInstance->SetState(qvtest::MakeState(values, 0));
+      mHost.mInstance->SetState(qvtest::MakeState(values, 0));
     }
-    mInstance->Start(44100.0, kBlock);
-    mParent = mDisplay.CreateParent(1000, 1000);
-    mView = mInstance->Controller()->createView(Vst::ViewType::kEditor);
+    mHost.mInstance->Start(44100.0, kBlock);
+    mView = mHost.mInstance->Controller()->createView(Vst::ViewType::kEditor);
     if (mView)
-      mView->setFrame(&mFrame);
+      mView->setFrame(&mHost.mFrame);
   }
 
   ~EditorSession()
@@ -55,18 +51,11 @@ public:
       mView->setFrame(nullptr);
       mView->release();
     }
-    mInstance.reset();
-    if (mFactory)
-      mFactory->release();
-    mModule.Exit();
-    if (mParent)
-      mDisplay.DestroyWindow(mParent);
   }
 
   bool Attach()
   {
-    mAttached = mView && mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)),
-                                         kPlatformTypeX11EmbedWindowID) == kResultOk;
+    mAttached = mView && mView->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID) == kResultOk;
     return mAttached;
   }
 
@@ -82,12 +71,12 @@ public:
   {
     ViewRect r;
     mView->getSize(&r);
-    const auto children = mDisplay.Children(mParent);
+    const auto children = mHost.mDisplay.Children(mHost.mParent);
     if (children.empty())
       return false;
     for (int i = 0; i < 100000; ++i)
     {
-      const auto px = mDisplay.Screenshot(children[0], r.getWidth(), r.getHeight());
+      const auto px = mHost.mDisplay.Screenshot(children[0], r.getWidth(), r.getHeight());
       if (!px.empty() && px[px.size() / 2 + static_cast<size_t>(r.getWidth()) / 2] != 0)
         return true;
     }
@@ -96,7 +85,7 @@ public:
 
   Linux::ITimerHandler* Timer(Linux::TimerInterval ms)
   {
-    for (const auto& t : mLoop.mTimers)
+    for (const auto& t : mHost.mLoop.mTimers)
       if (t.ms == ms)
         return t.handler;
     return nullptr;
@@ -112,17 +101,11 @@ public:
       mBlock.In(0)[i] = m + s;
       mBlock.In(1)[i] = m - s;
     }
-    mInstance->Processor()->process(mBlock.Data(kBlock));
+    mHost.mInstance->Processor()->process(mBlock.Data(kBlock));
   }
 
 private:
-  wintest::Display mDisplay;
-  xcb_window_t mParent = 0;
-  wintest::RunLoop mLoop;
-  wintest::Frame mFrame{mLoop};
-  qvtest::Module mModule;
-  IPluginFactory* mFactory = nullptr;
-  std::unique_ptr<qvtest::Instance> mInstance;
+  wintest::ModuleWindowHost mHost;
   IPlugView* mView = nullptr;
   bool mAttached = false;
   qvtest::Block<float> mBlock{kBlock};

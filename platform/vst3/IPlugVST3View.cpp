@@ -50,32 +50,33 @@ IPlugVST3View::~IPlugVST3View()
 
 // --- the run-loop handlers' FUnknown (counted with the view)
 
-tresult PLUGIN_API IPlugVST3View::EventHandler::queryInterface(const TUID iid, void** obj)
+namespace
+{
+// A handler answers for FUnknown and its one interface.
+template <class Interface>
+tresult QueryHandler(Interface* handler, const TUID iid, void** obj)
 {
   if (!obj)
     return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid))
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Interface::iid))
   {
-    *obj = this;
-    addRef();
+    *obj = handler;
+    handler->addRef();
     return kResultOk;
   }
   *obj = nullptr;
   return kNoInterface;
 }
+} // namespace
+
+tresult PLUGIN_API IPlugVST3View::EventHandler::queryInterface(const TUID iid, void** obj)
+{
+  return QueryHandler<Linux::IEventHandler>(this, iid, obj);
+}
 
 tresult PLUGIN_API IPlugVST3View::TimerHandler::queryInterface(const TUID iid, void** obj)
 {
-  if (!obj)
-    return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid))
-  {
-    *obj = this;
-    addRef();
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
+  return QueryHandler<Linux::ITimerHandler>(this, iid, obj);
 }
 
 // --- run loop
@@ -270,12 +271,12 @@ tresult PLUGIN_API IPlugVST3View::canResize()
 
 tresult PLUGIN_API IPlugVST3View::checkSizeConstraint(ViewRect* rect)
 {
-  if (!rect)
+  // Whatever the host proposes, the view's own size is the one it can have.
+  ViewRect size;
+  if (!rect || getSize(&size) != kResultTrue)
     return kInvalidArgument;
-  int w = 0, h = 0;
-  CurrentSize(w, h);
-  rect->right = rect->left + w;
-  rect->bottom = rect->top + h;
+  rect->right = rect->left + size.getWidth();
+  rect->bottom = rect->top + size.getHeight();
   return kResultTrue;
 }
 

@@ -4,8 +4,7 @@
 //
 // Threads: the test's thread plays the host's main and user-interface thread.
 
-#include "Vst3TestHost.h"
-#include "WindowTestHost.h"
+#include "ModuleWindowHost.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +18,6 @@ using namespace Steinberg;
 
 namespace
 {
-
-void* AsParent(xcb_window_t w)
-{
-  return reinterpret_cast<void*>(static_cast<uintptr_t>(w));
-}
 
 // DISPLAY as it was, put back when the test ends.
 class SavedDisplay
@@ -66,7 +60,7 @@ TEST(ModuleWindowTest, AScanWithoutADisplayLoadsInstantiatesAndReleases)
     wintest::RunLoop loop;
     wintest::Frame frame(loop);
     view->setFrame(&frame);
-    EXPECT_EQ(view->attached(AsParent(1), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{1}), kPlatformTypeX11EmbedWindowID), kResultFalse);
     EXPECT_TRUE(loop.mFds.empty() && loop.mTimers.empty());
     view->setFrame(nullptr);
     view->release();
@@ -80,31 +74,15 @@ class ModuleWindowFixture : public ::testing::Test
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(mDisplay.Ok()) << "no X server (the test runs under scripts/with-xvfb)";
-    mParent = mDisplay.CreateParent(1000, 1000);
-    ASSERT_TRUE(mModule.Enter());
-    mFactory = mModule.Factory();
-    ASSERT_NE(mFactory, nullptr);
-    mInstance = std::make_unique<qvtest::Instance>(mFactory);
+    ASSERT_TRUE(mHost.mDisplay.Ok()) << "no X server (the test runs under scripts/with-xvfb)";
+    ASSERT_TRUE(mHost.Ok());
   }
 
-  void TearDown() override
-  {
-    mInstance.reset();
-    if (mFactory)
-      mFactory->release();
-    mModule.Exit();
-    if (mDisplay.Ok())
-      mDisplay.DestroyWindow(mParent);
-  }
-
-  wintest::Display mDisplay;
-  xcb_window_t mParent = 0;
-  wintest::RunLoop mLoop;
-  wintest::Frame mFrame{mLoop};
-  qvtest::Module mModule;
-  IPluginFactory* mFactory = nullptr;
-  std::unique_ptr<qvtest::Instance> mInstance;
+  wintest::ModuleWindowHost mHost;
+  wintest::Display& mDisplay = mHost.mDisplay;
+  wintest::RunLoop& mLoop = mHost.mLoop;
+  wintest::Frame& mFrame = mHost.mFrame;
+  std::unique_ptr<qvtest::Instance>& mInstance = mHost.mInstance;
 };
 
 TEST_F(ModuleWindowFixture, AViewNeverAttachedOutlivesItsPlugIn)
@@ -121,7 +99,7 @@ TEST_F(ModuleWindowFixture, AViewNeverAttachedOutlivesItsPlugIn)
   EXPECT_EQ(r.getWidth(), 900);
   // The host lets go of the plug-in first, then of the view.
   mInstance.reset();
-  EXPECT_TRUE(mDisplay.Children(mParent).empty());
+  EXPECT_TRUE(mDisplay.Children(mHost.mParent).empty());
   view->setFrame(nullptr);
   view->release();
 }
@@ -132,25 +110,21 @@ TEST_F(ModuleWindowFixture, AHostThatUnloadsWithTheViewOpen)
   IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
   ASSERT_NE(view, nullptr);
   view->setFrame(&mFrame);
-  ASSERT_EQ(view->attached(AsParent(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
   mLoop.Pump(100);
-  ASSERT_EQ(mDisplay.Children(mParent).size(), 1u);
+  ASSERT_EQ(mDisplay.Children(mHost.mParent).size(), 1u);
 
   // Instance released (terminate, every interface), factory released, module exited: the view
   // still holds the plug-in and its window keeps running.
-  mInstance.reset();
-  mFactory->release();
-  mFactory = nullptr;
-  EXPECT_TRUE(mModule.Exit());
+  EXPECT_TRUE(mHost.Unload());
   mLoop.Pump(100);
-  EXPECT_EQ(mDisplay.Children(mParent).size(), 1u);
+  EXPECT_EQ(mDisplay.Children(mHost.mParent).size(), 1u);
 
   EXPECT_EQ(view->removed(), kResultOk);
-  EXPECT_TRUE(mDisplay.Children(mParent).empty());
+  EXPECT_TRUE(mDisplay.Children(mHost.mParent).empty());
   EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
   view->setFrame(nullptr);
   view->release();
-  ASSERT_TRUE(mModule.Enter()) << "TearDown exits the module once more";
 }
 
 } // namespace

@@ -44,18 +44,24 @@ tresult PLUGIN_API RunLoop::registerEventHandler(Linux::IEventHandler* handler, 
   return kResultTrue;
 }
 
-tresult PLUGIN_API RunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
+template <class Entry, class Handler>
+tresult RunLoop::Unregister(std::vector<Entry>& entries, Handler* handler)
 {
   if (mInCallback)
     ++mChangesInCallbacks;
-  const auto it = std::find_if(mFds.begin(), mFds.end(), [&](const Fd& f) { return f.handler == handler; });
-  if (it == mFds.end())
+  const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.handler == handler; });
+  if (it == entries.end())
   {
     ++mUnknownRemovals;
     return kInvalidArgument;
   }
-  mFds.erase(it);
+  entries.erase(it);
   return kResultTrue;
+}
+
+tresult PLUGIN_API RunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
+{
+  return Unregister(mFds, handler);
 }
 
 tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms)
@@ -70,16 +76,7 @@ tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::
 
 tresult PLUGIN_API RunLoop::unregisterTimer(Linux::ITimerHandler* handler)
 {
-  if (mInCallback)
-    ++mChangesInCallbacks;
-  const auto it = std::find_if(mTimers.begin(), mTimers.end(), [&](const Timer& t) { return t.handler == handler; });
-  if (it == mTimers.end())
-  {
-    ++mUnknownRemovals;
-    return kInvalidArgument;
-  }
-  mTimers.erase(it);
-  return kResultTrue;
+  return Unregister(mTimers, handler);
 }
 
 tresult PLUGIN_API RunLoop::queryInterface(const TUID iid, void** obj)

@@ -59,6 +59,8 @@ public:
   int mUnknownRemovals = 0;      // handlers unregistered that were never registered
 
 private:
+  template <class Entry, class Handler>
+  tresult Unregister(std::vector<Entry>& entries, Handler* handler);
   bool mInCallback = false;
 };
 
