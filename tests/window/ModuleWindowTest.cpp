@@ -127,4 +127,23 @@ TEST_F(ModuleWindowFixture, AHostThatUnloadsWithTheViewOpen)
   view->release();
 }
 
+TEST_F(ModuleWindowFixture, TheEditorOpenedAndClosedAHundredTimes)
+{
+  ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
+  for (int i = 0; i < 100; ++i)
+  {
+    IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr) << i;
+    view->setFrame(&mFrame);
+    ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk) << i;
+    mLoop.Pump(i % 10 == 0 ? 50 : 0);
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->setFrame(nullptr);
+    view->release();
+    ASSERT_TRUE(mDisplay.Children(mHost.mParent).empty()) << i;
+  }
+  EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
+  EXPECT_EQ(mLoop.mChangesInCallbacks, 0);
+}
+
 } // namespace
