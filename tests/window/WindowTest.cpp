@@ -442,6 +442,15 @@ TEST_F(WindowTest, ScreenScaleSetsTheResolutionAndMousePositionsAreDividedByBoth
   EXPECT_EQ(DifferingPixels(), 0);
   Click(kSwitchRect.MW(), kSwitchRect.MH());
   EXPECT_EQ(mPlug->GetParam(kSwitch)->Value(), 1.0);
+  mLoop.Pump(40);
+  EXPECT_EQ(DifferingPixels(), 0);
+  {
+    // The switch redrawn where it is at this resolution: its middle shows the colour of "on".
+    const std::vector<uint32_t> shot = mDisplay.Screenshot(Child(), 900, 900);
+    ASSERT_EQ(shot.size(), 900u * 900u);
+    const int x = static_cast<int>(kSwitchRect.MW() * 1.5f), y = static_cast<int>(kSwitchRect.MH() * 1.5f);
+    EXPECT_EQ(shot[static_cast<size_t>(y * 900 + x)], 0xe63c28u);
+  }
 
   // The host changes its scale while the view is open: the window follows and the host is asked.
   ASSERT_EQ(mView->setContentScaleFactor(1.f), kResultTrue);
