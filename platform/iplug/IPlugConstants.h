@@ -31,9 +31,11 @@ inline constexpr int kMaxChannels = 8;
 // Block size the processor base preallocates before a host announces its own.
 inline constexpr int kDefaultBlockSize = 512;
 
-// Most frames a wrapper prepares its conversion buffers for ahead of time. A wrapper that must
-// follow the host's block length on the audio thread reserves this much at set-up, so that growing
-// its block size there allocates nothing; longer blocks go in pieces.
+// Most frames a wrapper prepares its conversion buffers for. A longer block goes in pieces of this
+// size, so a larger announced maximum gains nothing, and an absurd one (a host fault, or a
+// validator's) must not make set-up claim gigabytes. A wrapper that must follow the host's block
+// length on the audio thread reserves this much at set-up, so that growing its block size there
+// allocates nothing.
 inline constexpr int kMaxPreparedBlockSize = 8192;
 
 // Direction of a bus.

@@ -23,10 +23,6 @@ namespace
 constexpr int kMaxStateBytes = 1 << 20;
 // Pieces in which a host's state stream is read.
 constexpr int32 kStateReadPiece = 128;
-// Most frames the framework's conversion buffers are made for. A longer block is processed in
-// pieces of this size, so a larger announced maximum gains nothing, and an absurd one (a host
-// fault, or a validator's) must not make set-up claim gigabytes.
-constexpr int32 kMaxPreparedBlock = 8192;
 } // namespace
 
 IPlugVST3::IPlugVST3(const InstanceInfo& /*info*/, const Config& config)
@@ -146,7 +142,7 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
     return kInvalidArgument;
   mProcessSetup = setup;
   SetSampleRate(setup.sampleRate);
-  SetBlockSize(std::min(setup.maxSamplesPerBlock, kMaxPreparedBlock));
+  SetBlockSize(std::min(setup.maxSamplesPerBlock, kMaxPreparedBlockSize));
   ClearBypassDelay();
   OnReset();
   mSetUp.store(true, std::memory_order_release);
