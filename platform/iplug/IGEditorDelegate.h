@@ -77,6 +77,15 @@ public:
   IGraphics* GetUI() const;
   // Whether a window exists, on any thread.
   bool HasUI() const { return mGraphics.load(std::memory_order_acquire) != nullptr; }
+  // The layout size and draw scale the editor had when it last closed, which the next opening
+  // takes (user-interface thread); false while no editor has closed yet.
+  bool GetLastEditorSize(int& width, int& height, float& scale) const
+  {
+    width = mLastWidth;
+    height = mLastHeight;
+    scale = mLastScale;
+    return mHasLastSize;
+  }
 
   // Moves the controls (when a window exists), then runs OnParamChangeUI; from another thread
   // while a window exists, both are queued for the editor's next tick.

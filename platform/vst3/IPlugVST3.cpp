@@ -28,8 +28,6 @@ constexpr int32 kStateReadPiece = 128;
 IPlugVST3::IPlugVST3(const InstanceInfo& /*info*/, const Config& config)
 : IPlugAPIBase(config)
 , IPlugVST3ProcessorBase(config)
-, mEditorDrawWidth(config.plugWidth)
-, mEditorDrawHeight(config.plugHeight)
 {
 }
 
@@ -300,18 +298,6 @@ void IPlugVST3::ViewDestroyed(const IPlugVST3View* view)
 {
   if (mView == view)
     mView = nullptr;
-}
-
-void IPlugVST3::RememberEditorSize(int drawWidth, int drawHeight)
-{
-  mEditorDrawWidth = drawWidth;
-  mEditorDrawHeight = drawHeight;
-}
-
-void IPlugVST3::RememberedEditorSize(int& drawWidth, int& drawHeight) const
-{
-  drawWidth = mEditorDrawWidth > 0 ? mEditorDrawWidth : 1;
-  drawHeight = mEditorDrawHeight > 0 ? mEditorDrawHeight : 1;
 }
 
 tresult PLUGIN_API IPlugVST3::getMidiControllerAssignment(int32 /*busIndex*/, int16 /*channel*/,

@@ -112,10 +112,8 @@ protected:
 
 private:
   friend class IPlugVST3View;
-  // The view tells its plug-in when it goes, and what size its editor had.
+  // The view tells its plug-in when it goes.
   void ViewDestroyed(const IPlugVST3View* view);
-  void RememberEditorSize(int drawWidth, int drawHeight);
-  void RememberedEditorSize(int& drawWidth, int& drawHeight) const;
 
   bool mInitialized = false;
   // setupProcessing has succeeded since initialize: the block size and the reset are in place.
@@ -124,10 +122,6 @@ private:
   bool mHostIsWaveLab = false;
   // The open view, if any (main thread).
   IPlugVST3View* mView = nullptr;
-  // The editor's last size at screen scale 1 (layout size x draw scale): what a new view reports
-  // before its editor exists.
-  int mEditorDrawWidth = 0;
-  int mEditorDrawHeight = 0;
 };
 
 } // namespace iplug

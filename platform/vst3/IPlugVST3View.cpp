@@ -185,12 +185,10 @@ void IPlugVST3View::Close()
     mRunLoop->release();
     mRunLoop = nullptr;
   }
-  // The next view opens at this size until its editor says otherwise.
-  mPlug.RememberEditorSize(static_cast<int>(std::lround(mGraphics->Width() * mGraphics->GetDrawScale())),
-                           static_cast<int>(std::lround(mGraphics->Height() * mGraphics->GetDrawScale())));
   mGraphics->SetWindowResizeFunc(nullptr);
   mGraphics = nullptr;
-  // Closes the window and deletes the graphics context.
+  // Closes the window and deletes the graphics context; the delegate keeps the editor's size and
+  // scale, which the next view reports and the next editor opens at.
   mPlug.CloseEditor();
 }
 
@@ -202,10 +200,17 @@ void IPlugVST3View::CurrentSize(int& w, int& h) const
     h = mGraphics->SurfaceHeight();
     return;
   }
-  int drawW = 0, drawH = 0;
-  mPlug.RememberedEditorSize(drawW, drawH);
-  w = std::max(1, static_cast<int>(std::lround(drawW * mScreenScale)));
-  h = std::max(1, static_cast<int>(std::lround(drawH * mScreenScale)));
+  // Before the first editor has closed, the plug-in's editor size at draw scale 1.
+  int drawW = mPlug.GetConfig().plugWidth, drawH = mPlug.GetConfig().plugHeight;
+  int layoutW = 0, layoutH = 0;
+  float drawScale = 1.f;
+  if (mPlug.GetLastEditorSize(layoutW, layoutH, drawScale))
+  {
+    drawW = static_cast<int>(std::lround(layoutW * drawScale));
+    drawH = static_cast<int>(std::lround(layoutH * drawScale));
+  }
+  w = std::max(1, static_cast<int>(std::lround(std::max(drawW, 1) * mScreenScale)));
+  h = std::max(1, static_cast<int>(std::lround(std::max(drawH, 1) * mScreenScale)));
 }
 
 void IPlugVST3View::RequestHostResize(int w, int h)
