@@ -482,6 +482,7 @@ void IGraphics::ForTargets(F&& f) {
 void IGraphics::BeginFrame() {
   if (mInFrame) return;
   mInFrame = true;
+  mFrameRegion = {0, 0, SurfaceWidth(), SurfaceHeight()};
   if (mRenderingEnabled) {
     if (mStrokeBatching && !mStrokeBatch) mStrokeBatch = std::make_unique<StrokeBatch>();
     mCairo = std::make_unique<CairoDrawTarget>(mSurface, GetBackingScale(), mFonts,
@@ -573,7 +574,9 @@ void IGraphics::DrawDirty() {
   }
   const Bounds clip{true, x0 / s, y0 / s, x1 / s, y1 / s};
 
+  const bool ownFrame = !mInFrame;
   BeginFrame();
+  if (ownFrame) mFrameRegion = {x0, y0, x1, y1};
   if (mCairo) {
     mCairo->SetClip(x0, y0, x1, y1);
     mCairo->Clear(COLOR_BLACK);

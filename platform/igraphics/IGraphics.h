@@ -200,6 +200,14 @@ protected:
   virtual void PlatformHideCursor(bool /*hide*/) {}
   virtual void PlatformPresent(cairo_surface_t* /*image*/) {}
 
+  // Device pixels [x0, x1) x [y0, y1) of the image.
+  struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  // In PlatformPresent: the part of the image the frame may have changed (what DrawDirty redrew,
+  // otherwise the whole image); every pixel outside it is as it was at the last present.
+  const PixelRect& GetFrameRegion() const { return mFrameRegion; }
+
 private:
   // Bounds of drawing in layout pixels.
   struct Bounds {
@@ -266,6 +274,7 @@ private:
   Bounds mPathBounds;
   int mSubpathSegments = 0;
   bool mPathHasJoins = false;
+  PixelRect mFrameRegion;
   // The next redraw draws the whole frame.
   bool mFullRedraw = true;
   bool mEntryShown = false;

@@ -243,23 +243,30 @@ struct IGraphicsLinux::Window {
     }
   }
 
-  // Copies what changed in the image into pixels and sends it, band by band.
-  void Present(cairo_surface_t* image) {
+  // Copies what changed in the image into pixels and sends it, band by band. Nothing outside
+  // region (the part the frame redrew) can differ from pixels, so only region is compared; the
+  // bands stay at multiples of kBandRows, so each sends what comparing everything would.
+  void Present(cairo_surface_t* image, PixelRect region) {
     const int w = cairo_image_surface_get_width(image);
     const int h = cairo_image_surface_get_height(image);
     const int stride = cairo_image_surface_get_stride(image);
     const uint8_t* src = cairo_image_surface_get_data(image);
     if (!src || w <= 0 || h <= 0) return;
     if (w != imgW || h != imgH) AllocImage(w, h);
+    if (fullPending) region = {0, 0, w, h};
+    const int rx0 = std::clamp(region.x0, 0, w), rx1 = std::clamp(region.x1, 0, w);
+    const int ry0 = std::clamp(region.y0, 0, h), ry1 = std::clamp(region.y1, 0, h);
+    if (rx1 <= rx0 || ry1 <= ry0) return;
     // The server must be done with the segment before we write into it.
     if (useShm && shmPuts > 0) Sync();
 
     bool sent = false;
     const size_t rowBytes = static_cast<size_t>(w) * 4;
-    for (int y0 = 0; y0 < h; y0 += kBandRows) {
+    const size_t compared = static_cast<size_t>(rx1 - rx0) * 4;
+    for (int y0 = ry0 / kBandRows * kBandRows; y0 < ry1; y0 += kBandRows) {
       const int y1 = std::min(h, y0 + kBandRows);
       int minX = w, maxX = -1;
-      for (int y = y0; y < y1; ++y) {
+      for (int y = std::max(y0, ry0); y < std::min(y1, ry1); ++y) {
         const auto* s = reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(y) * static_cast<size_t>(stride));
         const auto* d = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * rowBytes);
         if (fullPending) {
@@ -267,10 +274,10 @@ struct IGraphicsLinux::Window {
           maxX = w - 1;
           break;
         }
-        if (std::memcmp(s, d, rowBytes) == 0) continue;
-        int a = 0;
+        if (std::memcmp(s + rx0, d + rx0, compared) == 0) continue;
+        int a = rx0;
         while (s[a] == d[a]) ++a;
-        int b = w - 1;
+        int b = rx1 - 1;
         while (s[b] == d[b]) --b;
         minX = std::min(minX, a);
         maxX = std::max(maxX, b);
@@ -670,7 +677,7 @@ void IGraphicsLinux::PlatformHideCursor(bool hide) {
 void IGraphicsLinux::PlatformPresent(cairo_surface_t* image) {
   if (!mWindow) return;
   SyncWindowSize();
-  if (mWindow) mWindow->Present(image);
+  if (mWindow) mWindow->Present(image, GetFrameRegion());
 }
 
 }  // namespace iplug::igraphics
