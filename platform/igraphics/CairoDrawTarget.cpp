@@ -255,7 +255,6 @@ void CairoDrawTarget::SetClip(int x0, int y0, int x1, int y1) {
   cairo_rectangle(mCr, x0, y0, x1 - x0, y1 - y0);
   cairo_clip(mCr);
   cairo_set_matrix(mCr, &m);
-  mClipped = true;
   mClipX0 = x0;
   mClipY0 = y0;
   mClipX1 = x1;
@@ -265,9 +264,9 @@ void CairoDrawTarget::SetClip(int x0, int y0, int x1, int y1) {
 void CairoDrawTarget::FlushBatch() {
   if (!mBatch || mBatch->Empty()) return;
   cairo_surface_flush(mSurface);
-  const int w = cairo_image_surface_get_width(mSurface), h = cairo_image_surface_get_height(mSurface);
-  mBatch->Flush(cairo_image_surface_get_data(mSurface), w, h, cairo_image_surface_get_stride(mSurface),
-                mClipped ? mClipX0 : 0, mClipped ? mClipY0 : 0, mClipped ? mClipX1 : w, mClipped ? mClipY1 : h);
+  mBatch->Flush(cairo_image_surface_get_data(mSurface), cairo_image_surface_get_width(mSurface),
+                cairo_image_surface_get_height(mSurface), cairo_image_surface_get_stride(mSurface), mClipX0, mClipY0,
+                mClipX1, mClipY1);
   cairo_surface_mark_dirty(mSurface);
 }
 

@@ -5,6 +5,7 @@
 
 #include "IDrawTarget.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,8 +125,8 @@ private:
   float mScale;
   const FontRegistry& mFonts;
   StrokeBatch* mBatch;
-  bool mClipped = false;
-  int mClipX0 = 0, mClipY0 = 0, mClipX1 = 0, mClipY1 = 0;
+  // Device pixels drawing may reach (SetClip); the whole image until then.
+  int mClipX0 = 0, mClipY0 = 0, mClipX1 = std::numeric_limits<int>::max(), mClipY1 = std::numeric_limits<int>::max();
   std::vector<PathCmd> mPath;  // the current path, handed to Cairo when it is stroked or filled
 };
 

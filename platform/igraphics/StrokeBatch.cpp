@@ -20,8 +20,6 @@ void StrokeBatch::Add(float x0, float y0, float x1, float y1, uint32_t rgb) {
   mBoxes.push_back({lim(x0), lim(y0), lim(x1), lim(y1), rgb});
 }
 
-void StrokeBatch::Flush(uint8_t* data, int width, int height, int stride) { Flush(data, width, height, stride, 0, 0, width, height); }
-
 void StrokeBatch::Flush(uint8_t* data, int width, int height, int stride, int clipX0, int clipY0, int clipX1, int clipY1) {
   if (mBoxes.empty()) return;
   clipX0 = std::max(clipX0, 0);
