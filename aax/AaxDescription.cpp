@@ -71,15 +71,10 @@ AAX_Result DescribeAaxPlugin(AAX_ICollection* collection)
                                 AAX_eProcPtrID_Create_EffectParameters);
   err |= descriptor->AddProcPtr(reinterpret_cast<AAX_CProcPtr>(&CreateAaxEffectGUI), AAX_eProcPtrID_Create_EffectGUI);
 
+  // The effect is added only when everything before succeeded; a failure either way is reported.
   if (err == AAX_SUCCESS)
-  {
     err = collection->AddEffect(PluginIdentity::kAAXEffectID, descriptor);
-    AAX_ASSERT(err == AAX_SUCCESS);
-  }
-  else
-  {
-    AAX_ASSERT(err == AAX_SUCCESS);
-  }
+  AAX_ASSERT(err == AAX_SUCCESS);
 
   collection->SetManufacturerName(PluginIdentity::kMfrCode);
   collection->SetPackageVersion(static_cast<std::uint32_t>(PluginIdentity::kVersion));
