@@ -113,7 +113,7 @@ void Quorvane::LayoutEditor(IGraphics* pGraphics)
   g.AttachControl(new DrawGainControl(ToIRECT(layout::kDisplayRect), "Width Adjust", style, 1.f), kCtrlTagWidthCurve,
                   "");
 
-  g.SetScaleConstraints(0.67f, 1.5f);
+  g.SetScaleConstraints(static_cast<float>(kMinUIScale), static_cast<float>(kMaxUIScale));
   g.EnableMouseOver(true);
   g.Resize(layout::kEditorWidth, layout::kEditorHeight, mUIScale.load(std::memory_order_relaxed), true);
   mEditorBuilt.store(true, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #include "Quorvane.h"
 
 #include "DenormalGuard.h"
+#include "EditorLayout.h"
 #include "FFTOLAProcessor.h"
 #include "FIRDelayComp2.h"
 #include "PluginIdentity.h"
@@ -55,8 +56,8 @@ iplug::Config MakeQuorvaneConfig()
   config.plugDoesChunks = false;
   config.plugType = 0;
   config.plugHasUI = true;
-  config.plugWidth = 600;
-  config.plugHeight = 600;
+  config.plugWidth = editorlayout::kEditorWidth;
+  config.plugHeight = editorlayout::kEditorHeight;
   config.plugHostResize = false;
   config.plugMinWidth = 300;
   config.plugMaxWidth = 1200;

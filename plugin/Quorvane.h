@@ -59,6 +59,10 @@ enum ECtrlTags
   kCtrlTagWidthCurve
 };
 
+// The range of "UI Scale", which is also the range in which the editor lets the user scale it.
+inline constexpr double kMinUIScale = 0.67;
+inline constexpr double kMaxUIScale = 1.5;
+
 // The parameter table: one row per parameter, in the order the constructor creates them.
 struct ParamRow
 {
@@ -86,7 +90,7 @@ inline constexpr ParamRow kParamTable[kNumParams] = {
   {kParamWidth20Hz, "20Hz Width", false, 0.0, 100.0, 1.0, 0.0, "", 0, nullptr, nullptr},
   {kParamMasterWidth, "Master Width", false, 0.0, 300.0, 1.0, 100.0, "%", 0, nullptr, nullptr},
   {kParamOutputTrim, "Output Trim", false, -6.0, 6.0, 0.1, 0.0, "dB", 0, nullptr, nullptr},
-  {kParamUIScale, "UI Scale", false, 0.67, 1.5, 0.01, 1.0, "", 1 /* cannot automate */, nullptr, nullptr},
+  {kParamUIScale, "UI Scale", false, kMinUIScale, kMaxUIScale, 0.01, 1.0, "", 1 /* cannot automate */, nullptr, nullptr},
 };
 
 // Default of a parameter, from the table: also the construction value of the member it drives.
