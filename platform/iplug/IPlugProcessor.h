@@ -6,9 +6,10 @@
 // Threads:
 // - ProcessBuffers (both forms) and through it ProcessBlock: the host's audio thread, one call at a
 //   time. Nothing on this path allocates, locks or makes a system call (QV_NONBLOCKING).
-// - SetSampleRate, SetBlockSize, SetLatency, OnReset, OnActivate: the host's set-up thread while
-//   no block is being processed (SetBlockSize and SetLatency allocate). A wrapper that must grow
-//   its block size on the audio thread does so before the block, never during it.
+// - SetSampleRate, SetBlockSize, ReserveBlockSize, SetLatency, OnReset, OnActivate: the host's
+//   set-up thread while no block is being processed (SetBlockSize, ReserveBlockSize and SetLatency
+//   allocate). A wrapper that must grow its block size on the audio thread does so before the
+//   block, never during it, within what ReserveBlockSize made room for.
 // - SetBypassed: any thread (atomic); read once per piece of a block, so a 32-bit block handed
 //   over in pieces may change over between two pieces.
 // - IsHostBypassedBlock: the audio thread, from ProcessBlock.
