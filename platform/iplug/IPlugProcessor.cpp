@@ -234,13 +234,18 @@ void IPlugProcessor::ProcessUnheard(double** inputs, int nFrames) QV_NONBLOCKING
   }
 }
 
-void IPlugProcessor::ProcessEmpty() QV_NONBLOCKING
+void IPlugProcessor::UseOwnBuffers() QV_NONBLOCKING
 {
   for (int c = 0; c < kMaxChannels; ++c)
   {
     mInPtrs[c] = mInData[c].data();
     mOutPtrs[c] = mOutData[c].data();
   }
+}
+
+void IPlugProcessor::ProcessEmpty() QV_NONBLOCKING
+{
+  UseOwnBuffers();
   // Under the host bypass an empty block has no audio to keep going and nothing to hand on.
   mHostBypassedBlock = false;
   if (!GetBypassed())
@@ -255,12 +260,7 @@ void IPlugProcessor::ProcessBuffers(float* const* inputs, float* const* outputs,
     return;
   }
   const int blockSize = GetBlockSize();
-  for (int c = 0; c < kMaxChannels; ++c)
-  {
-    mInPtrs[c] = mInData[c].data();
-    mOutPtrs[c] = mOutData[c].data();
-  }
-
+  UseOwnBuffers();
   for (int done = 0; done < nFrames;)
   {
     const int n = std::min(nFrames - done, blockSize);

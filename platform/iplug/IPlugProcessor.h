@@ -109,6 +109,8 @@ public:
 
 private:
   void ProcessPiece(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING;
+  // Points every channel at the framework's own buffers.
+  void UseOwnBuffers() QV_NONBLOCKING;
   // A block of no frames: ProcessBlock with the framework's buffers, unless host-bypassed.
   void ProcessEmpty() QV_NONBLOCKING;
   void ProcessUnheard(double** inputs, int nFrames) QV_NONBLOCKING;
