@@ -20,8 +20,9 @@
 //   the reset), Uninitialize, ResetFieldData: the host's main thread while nothing renders.
 // - UpdateParameterNormalizedValue: the host's parameter thread. OnParamChange runs there; the
 //   editor learns of the change on the main thread, from OnTimer.
-// - Chunk calls: the host's state thread; OnParamChange, OnParamChangeUI and OnRestoreState run
-//   there.
+// - Chunk calls: the host's state thread; OnParamChange and OnRestoreState run there, and so does
+//   OnParamChangeUI while no editor is open (an open editor's thread runs it at its next tick,
+//   IGEditorDelegate).
 // - RenderAudio: the render thread. A block longer than the block size (512 at first) raises the
 //   block size to its length and runs OnReset there, before the block. The conversion buffers are
 //   reserved for kMaxPreparedBlockSize frames when the instance is made, so that this allocates
