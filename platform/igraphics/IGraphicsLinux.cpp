@@ -1,5 +1,7 @@
 #include "IGraphicsLinux.h"
 
+#include "Utf8.h"
+
 #include <cairo.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -50,24 +52,6 @@ bool IsUpperLatin(xcb_keysym_t k) { return (k >= 'A' && k <= 'Z') || (k >= 0xc0 
 xcb_keysym_t ToUpperLatin(xcb_keysym_t k) { return IsLowerLatin(k) ? k - 0x20 : k; }
 xcb_keysym_t ToLowerLatin(xcb_keysym_t k) { return IsUpperLatin(k) ? k + 0x20 : k; }
 
-void AppendUTF8(std::string& s, uint32_t cp) {
-  if (cp < 0x80) {
-    s.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // The key press for a keysym: an editing key, or text (empty when the key types nothing).
 IKeyPress KeyPressFor(xcb_keysym_t k) {
   switch (k) {
@@ -94,7 +78,7 @@ IKeyPress KeyPressFor(xcb_keysym_t k) {
   else if ((k >= 0x20 && k <= 0x7e) || (k >= 0xa0 && k <= 0xff)) cp = k;
   else if (k >= 0x01000100 && k <= 0x0110ffff) cp = k & 0x00ffffff;
   IKeyPress key;
-  if (cp != 0) AppendUTF8(key.utf8, cp);
+  if (cp != 0) iplug::AppendUtf8(key.utf8, cp);
   return key;
 }
 

@@ -2,6 +2,7 @@
 
 #include "IPlugParameter.h"
 #include "IPluginBase.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -84,26 +85,7 @@ std::string Utf16ToUtf8(const TChar* text, int maxChars)
     }
     else if (cp >= 0xD800 && cp < 0xE000)
       cp = 0xFFFD;
-    if (cp < 0x80)
-      s += static_cast<char>(cp);
-    else if (cp < 0x800)
-    {
-      s += static_cast<char>(0xC0 | (cp >> 6));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-      s += static_cast<char>(0xE0 | (cp >> 12));
-      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else
-    {
-      s += static_cast<char>(0xF0 | (cp >> 18));
-      s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    AppendUtf8(s, cp);
   }
   return s;
 }
