@@ -82,22 +82,6 @@ std::vector<std::string> ExportedSymbols(const char* path)
 
 // --- host objects ---
 
-namespace
-{
-template <class I>
-tresult Query(I* self, const TUID iid, void** obj)
-{
-  if (FUnknownPrivate::iidEqual(iid, I::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
-  {
-    self->addRef();
-    *obj = self;
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
-}
-} // namespace
-
 tresult PLUGIN_API HostApplication::getName(String128 name)
 {
   ToString128(mName.c_str(), name);
@@ -112,7 +96,7 @@ tresult PLUGIN_API HostApplication::createInstance(TUID, TUID, void** obj)
 
 tresult PLUGIN_API HostApplication::queryInterface(const TUID iid, void** obj)
 {
-  return Query<IHostApplication>(this, iid, obj);
+  return QueryHostObject<IHostApplication>(this, iid, obj);
 }
 
 tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags)
@@ -128,7 +112,7 @@ tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags)
 
 tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj)
 {
-  return Query<IComponentHandler>(this, iid, obj);
+  return QueryHostObject<IComponentHandler>(this, iid, obj);
 }
 
 tresult PLUGIN_API ParamValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value)
@@ -151,7 +135,7 @@ tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, ParamValue valu
 
 tresult PLUGIN_API ParamValueQueue::queryInterface(const TUID iid, void** obj)
 {
-  return Query<IParamValueQueue>(this, iid, obj);
+  return QueryHostObject<IParamValueQueue>(this, iid, obj);
 }
 
 IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData(int32 index)
@@ -178,7 +162,7 @@ IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID& i
 
 tresult PLUGIN_API ParameterChanges::queryInterface(const TUID iid, void** obj)
 {
-  return Query<IParameterChanges>(this, iid, obj);
+  return QueryHostObject<IParameterChanges>(this, iid, obj);
 }
 
 bool ParameterChanges::Add(ParamID id, ParamValue value, int32 sampleOffset)
@@ -261,7 +245,7 @@ tresult PLUGIN_API ByteStream::tell(int64* pos)
 
 tresult PLUGIN_API ByteStream::queryInterface(const TUID iid, void** obj)
 {
-  return Query<IBStream>(this, iid, obj);
+  return QueryHostObject<IBStream>(this, iid, obj);
 }
 
 // --- states ---

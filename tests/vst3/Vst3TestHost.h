@@ -8,6 +8,8 @@
 // Threads: a Module, an Instance and a Block belong to the test thread that made them; the
 // ParameterChanges and Block objects are touched on the audio path and never allocate there.
 
+#include "HostObject.h"
+
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -49,13 +51,6 @@ inline constexpr int kNumPluginParams = 11;
 
 std::string ToUtf8(const TChar* s, int max = 128);
 void ToString128(const char* ascii, String128 out);
-
-// Host objects are plain members of the test; their reference count is kept only so that a
-// plug-in's addRef/release pairs can be checked.
-#define QVTEST_REFCOUNT                                                                  \
-  uint32 PLUGIN_API addRef() override { return ++mRefs; }                                \
-  uint32 PLUGIN_API release() override { return --mRefs; }                               \
-  std::atomic<uint32> mRefs{1};
 
 // --- the module ---
 

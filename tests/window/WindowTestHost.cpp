@@ -19,11 +19,6 @@ double NowMs()
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool IidIs(const TUID a, const TUID b)
-{
-  return FUnknownPrivate::iidEqual(a, b);
-}
-
 std::string Entry(char kind, Vst::ParamID id)
 {
   char text[16];
@@ -81,14 +76,7 @@ tresult PLUGIN_API RunLoop::unregisterTimer(Linux::ITimerHandler* handler)
 
 tresult PLUGIN_API RunLoop::queryInterface(const TUID iid, void** obj)
 {
-  if (IidIs(iid, FUnknown::iid) || IidIs(iid, Linux::IRunLoop::iid))
-  {
-    *obj = this;
-    addRef();
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
+  return qvtest::QueryHostObject<Linux::IRunLoop>(this, iid, obj);
 }
 
 void RunLoop::Pump(int ms)
@@ -153,20 +141,13 @@ tresult PLUGIN_API Frame::resizeView(IPlugView* view, ViewRect* newSize)
 
 tresult PLUGIN_API Frame::queryInterface(const TUID iid, void** obj)
 {
-  if (IidIs(iid, FUnknown::iid) || IidIs(iid, IPlugFrame::iid))
-  {
-    *obj = this;
-    addRef();
-    return kResultOk;
-  }
-  if (mOffersRunLoop && IidIs(iid, Linux::IRunLoop::iid))
+  if (mOffersRunLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
   {
     *obj = &mLoop;
     mLoop.addRef();
     return kResultOk;
   }
-  *obj = nullptr;
-  return kNoInterface;
+  return qvtest::QueryHostObject<IPlugFrame>(this, iid, obj);
 }
 
 // --- component handler
@@ -192,14 +173,7 @@ tresult PLUGIN_API ComponentHandler::endEdit(Vst::ParamID id)
 
 tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj)
 {
-  if (IidIs(iid, FUnknown::iid) || IidIs(iid, Vst::IComponentHandler::iid))
-  {
-    *obj = this;
-    addRef();
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
+  return qvtest::QueryHostObject<Vst::IComponentHandler>(this, iid, obj);
 }
 
 } // namespace wintest

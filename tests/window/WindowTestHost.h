@@ -8,6 +8,7 @@
 //
 // Threads: everything on the test's thread, which plays the host's user-interface thread.
 
+#include "HostObject.h"
 #include "XTestDisplay.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -23,11 +24,6 @@ namespace wintest
 
 using namespace Steinberg;
 
-#define WINTEST_REFCOUNT                                                       \
-  uint32 PLUGIN_API addRef() override { return ++mRefs; }                      \
-  uint32 PLUGIN_API release() override { return --mRefs; }                     \
-  std::atomic<uint32> mRefs{1};
-
 class RunLoop : public Linux::IRunLoop
 {
 public:
@@ -36,7 +32,7 @@ public:
   tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override;
   tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override;
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
-  WINTEST_REFCOUNT
+  QVTEST_REFCOUNT
 
   // Runs handlers and timers for ms milliseconds.
   void Pump(int ms);
@@ -70,7 +66,7 @@ public:
   explicit Frame(RunLoop& loop) : mLoop(loop) {}
   tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override;
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
-  WINTEST_REFCOUNT
+  QVTEST_REFCOUNT
 
   RunLoop& mLoop;
   bool mOffersRunLoop = true;
@@ -86,7 +82,7 @@ public:
   tresult PLUGIN_API endEdit(Vst::ParamID id) override;
   tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
-  WINTEST_REFCOUNT
+  QVTEST_REFCOUNT
 
   // "b<id>", "p<id>", "e<id>" in the order the host heard them.
   std::vector<std::string> mLog;
