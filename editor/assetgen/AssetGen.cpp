@@ -132,23 +132,27 @@ public:
     if (align == Align::Centre) x -= width / 2.0;
     if (align == Align::Right) x -= width;
     Source(cr, colour, alpha);
-    char one[8];
-    for (const char* p = str; *p;) {
-      const size_t n = CharLength(p);
-      std::snprintf(one, sizeof one, "%.*s", static_cast<int>(n), p);
+    EachChar(cr, str, [&](const char* one, double advance) {
       cairo_move_to(cr, x, y);
       cairo_show_text(cr, one);
-      cairo_text_extents_t e;
-      cairo_text_extents(cr, one, &e);
-      x += e.x_advance + spacing;
-      p += n;
-    }
+      x += advance + spacing;
+    });
   }
 
 private:
-  static size_t CharLength(const char* p) {
-    const auto c = static_cast<unsigned char>(*p);
-    return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  // Calls f with each character of str (UTF-8) as a string of its own and its advance.
+  template <class F>
+  static void EachChar(cairo_t* cr, const char* str, F&& f) {
+    char one[8];
+    for (const char* p = str; *p;) {
+      const auto c = static_cast<unsigned char>(*p);
+      const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      std::snprintf(one, sizeof one, "%.*s", static_cast<int>(n), p);
+      cairo_text_extents_t e;
+      cairo_text_extents(cr, one, &e);
+      f(one, e.x_advance);
+      p += n;
+    }
   }
   void Prepare(cairo_t* cr, double size) const {
     cairo_set_font_face(cr, mFonts.Face("ui"));
@@ -163,16 +167,10 @@ private:
   static double Width(cairo_t* cr, const char* str, double spacing) {
     double w = 0.0;
     int count = 0;
-    char one[8];
-    for (const char* p = str; *p;) {
-      const size_t n = CharLength(p);
-      std::snprintf(one, sizeof one, "%.*s", static_cast<int>(n), p);
-      cairo_text_extents_t e;
-      cairo_text_extents(cr, one, &e);
-      w += e.x_advance;
+    EachChar(cr, str, [&](const char*, double advance) {
+      w += advance;
       ++count;
-      p += n;
-    }
+    });
     return w + spacing * std::max(0, count - 1);
   }
 
