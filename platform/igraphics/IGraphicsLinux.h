@@ -5,7 +5,8 @@
 //
 // The window has an X connection of its own (XCB), so nothing of the host's X state is touched:
 // no Xlib threading switch, no error handler; errors of our requests come back as events on our
-// connection and are dropped there. Until OpenWindow nothing talks to an X server at all.
+// connection: shared memory the server cannot use is given up for PutImage, any other error is
+// dropped. Until OpenWindow nothing talks to an X server at all.
 // The image reaches the window through shared memory (MIT-SHM) where the server offers it,
 // otherwise through PutImage; either way only the pixels that changed since the last frame are
 // sent, and nothing at all when nothing changed.
