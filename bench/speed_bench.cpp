@@ -1,0 +1,374 @@
+// The plug-in's speed against the raw FFT floor, from one process, every variant interleaved with
+// the others and repeated, so that a shared or throttled machine slows them alike:
+//
+//   floor      FFTW's own transforms with measured plans on its own arrays: per hop of N/4 samples
+//              the two forward and two inverse real transforms of N points that the engine needs
+//   engine     FFTOLAProcessor alone, Mono Safe off / on, fed in runs as the plug-in feeds it
+//   per-sample FFTOLAProcessor::Process2 once per sample (the engine's specified entry), Mono Safe on
+//   plug-in    the VST3 module loaded from the bundle, IAudioProcessor::process on 512-frame 32-bit
+//              blocks, default parameters (Mono Safe on) and with "Width Limiter" off
+//   worst 64   the slowest 64-frame block at 192 kHz as a share of the 333 us it plays for
+//
+//   build/bench/quorvane_speed_bench [repetitions]
+//
+// Prints ns per stereo sample (min and median over the repetitions) and the ratios to the floor.
+
+#include "FFTOLAProcessor.h"
+#include "FFTWRealFFT.h"
+#include "Quorvane.h"
+#include "Vst3TestHost.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace qvtest;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+struct Size
+{
+  int n;
+  double rate;
+};
+constexpr Size kSizes[] = {{4096, 44100.0}, {8192, 96000.0}, {16384, 192000.0}};
+constexpr int kHostBlock = 512;
+constexpr int kSmallBlock = 64;
+constexpr ParamID kWidthLimiterID = kParamWidthLimiter;
+
+// Stereo noise with a common part, so that every bin holds mid and side and Mono Safe limits a
+// share of them, as it does on music.
+void StereoNoise(std::vector<float>& left, std::vector<float>& right, size_t n, unsigned seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
+  left.resize(n);
+  right.resize(n);
+  for (size_t i = 0; i < n; ++i)
+  {
+    left[i] = dist(rng);
+    right[i] = 0.5f * left[i] + dist(rng);
+  }
+}
+
+struct Stats
+{
+  std::vector<double> values;
+  double Min() const { return *std::min_element(values.begin(), values.end()); }
+  double Median() const
+  {
+    auto v = values;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+};
+
+// A variant: set up once, then timed trials of `samples` stereo samples each.
+struct Variant
+{
+  std::string name;
+  int sizeIndex;
+  size_t samples;
+  std::function<void()> trial;
+  Stats nsPerSample;
+};
+
+// The raw floor: FFTW with FFTW_MEASURE plans on fftwf_malloc'd arrays.
+class RawFloor
+{
+public:
+  explicit RawFloor(int n)
+    : mN(n)
+  {
+    const auto bins = static_cast<size_t>(n / 2 + 1);
+    for (int c = 0; c < 2; ++c)
+    {
+      mTime[c] = fftwf_alloc_real(static_cast<size_t>(n));
+      mFreq[c] = fftwf_alloc_complex(bins);
+    }
+    mForward = fftwf_plan_dft_r2c_1d(n, mTime[0], mFreq[0], FFTW_MEASURE);
+    mInverse = fftwf_plan_dft_c2r_1d(n, mFreq[0], mTime[0], FFTW_MEASURE);
+    std::vector<float> l, r;
+    StereoNoise(l, r, static_cast<size_t>(n), 7);
+    std::copy(l.begin(), l.end(), mTime[0]);
+    std::copy(r.begin(), r.end(), mTime[1]);
+  }
+  ~RawFloor()
+  {
+    fftwf_destroy_plan(mForward);
+    fftwf_destroy_plan(mInverse);
+    for (int c = 0; c < 2; ++c)
+    {
+      fftwf_free(mTime[c]);
+      fftwf_free(mFreq[c]);
+    }
+  }
+
+  void Hops(int hops)
+  {
+    const float scale = 1.0f / static_cast<float>(mN);
+    for (int h = 0; h < hops; ++h)
+    {
+      for (int c = 0; c < 2; ++c)
+        fftwf_execute_dft_r2c(mForward, mTime[c], mFreq[c]);
+      for (int c = 0; c < 2; ++c)
+        fftwf_execute_dft_c2r(mInverse, mFreq[c], mTime[c]);
+      // Keeps the data bounded from hop to hop without a pass of its own on most hops.
+      mTime[0][h & (mN - 1)] *= scale;
+    }
+  }
+
+private:
+  int mN;
+  float* mTime[2] = {};
+  fftwf_complex* mFreq[2] = {};
+  fftwf_plan mForward = nullptr;
+  fftwf_plan mInverse = nullptr;
+};
+
+// The engine alone, fed as the plug-in feeds it.
+class EngineRun
+{
+public:
+  EngineRun(int n, double rate, const std::vector<float>& curve, bool monoSafe, bool perSample, size_t samples)
+    : mCurve(curve), mMeter(FFTOLAProcessor::kNumMeterEntries, 0.0f), mMonoSafe(monoSafe), mPerSample(perSample)
+  {
+    mEngine.SetUpProcessor(n, static_cast<float>(rate));
+    std::vector<float> l, r;
+    StereoNoise(l, r, samples, 11);
+    mMid.resize(samples);
+    mSide.resize(samples);
+    for (size_t i = 0; i < samples; ++i)
+    {
+      mMid[i] = (l[i] + r[i]) * 0.5f;
+      mSide[i] = (l[i] - r[i]) * 0.5f;
+    }
+    mOutMid.resize(samples);
+    mOutSide.resize(samples);
+  }
+
+  void Run()
+  {
+    const size_t n = mMid.size();
+    if (mPerSample)
+    {
+      for (size_t i = 0; i < n; ++i)
+        mEngine.Process2(mMid[i], mSide[i], mOutMid[i], mOutSide[i], mCurve.data(), mMeter.data(), mMonoSafe,
+                         mReady);
+      return;
+    }
+    for (size_t done = 0; done < n;)
+    {
+      const int run = std::min(static_cast<int>(n - done), kHostBlock);
+      RunBlock(done, run);
+      done += static_cast<size_t>(run);
+    }
+  }
+
+private:
+  void RunBlock(size_t at, int n)
+  {
+    for (int i = 0; i < n; ++i)
+      mEngine.Process2(mMid[at + i], mSide[at + i], mOutMid[at + i], mOutSide[at + i], mCurve.data(), mMeter.data(),
+                       mMonoSafe, mReady);
+  }
+
+  FFTOLAProcessor mEngine;
+  std::vector<float> mCurve, mMeter;
+  std::vector<float> mMid, mSide, mOutMid, mOutSide;
+  std::atomic<bool> mReady{false};
+  bool mMonoSafe;
+  bool mPerSample;
+};
+
+// One plug-in instance through the VST3 interfaces, the host's buffers a long stretch of audio
+// that the blocks walk through.
+class PluginRun
+{
+public:
+  PluginRun(IPluginFactory* factory, double rate, int block, bool monoSafe, size_t samples)
+    : mInstance(factory), mBlock(block)
+  {
+    mInstance.Start(rate, block);
+    StereoNoise(mIn[0], mIn[1], samples, 13);
+    for (auto& out : mOut)
+      out.assign(samples, 0.0f);
+    if (!monoSafe)
+    {
+      ParameterChanges changes;
+      changes.Add(kWidthLimiterID, 0.0);
+      Process(0, block, &changes);
+    }
+  }
+
+  void Run()
+  {
+    const size_t n = mIn[0].size();
+    for (size_t at = 0; at + static_cast<size_t>(mBlock) <= n; at += static_cast<size_t>(mBlock))
+      Process(at, mBlock, nullptr);
+  }
+
+  // Every block timed on its own; the slowest.
+  double WorstBlockSeconds()
+  {
+    double worst = 0.0;
+    const size_t n = mIn[0].size();
+    for (size_t at = 0; at + static_cast<size_t>(mBlock) <= n; at += static_cast<size_t>(mBlock))
+    {
+      const auto start = Clock::now();
+      Process(at, mBlock, nullptr);
+      worst = std::max(worst, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return worst;
+  }
+
+private:
+  void Process(size_t at, int frames, IParameterChanges* changes)
+  {
+    float* ins[2] = {mIn[0].data() + at, mIn[1].data() + at};
+    float* outs[2] = {mOut[0].data() + at, mOut[1].data() + at};
+    AudioBusBuffers inBus{}, outBus{};
+    inBus.numChannels = outBus.numChannels = 2;
+    inBus.channelBuffers32 = ins;
+    outBus.channelBuffers32 = outs;
+    ProcessData data{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = frames;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.inputParameterChanges = changes;
+    mInstance.Processor()->process(data);
+  }
+
+  Instance mInstance;
+  int mBlock;
+  std::vector<float> mIn[2], mOut[2];
+};
+
+std::vector<float> DefaultCurve()
+{
+  std::unique_ptr<Quorvane> plug(static_cast<Quorvane*>(iplug::MakePlug(iplug::InstanceInfo{})));
+  std::vector<float> curve(FFTOLAProcessor::kNumCurvePoints);
+  for (int p = 0; p < FFTOLAProcessor::kNumCurvePoints; ++p)
+    curve[static_cast<size_t>(p)] = plug->GetWidthCurvePoint(p);
+  return curve;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const int reps = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
+  // The engine measured here plans as the shipped plug-in does.
+  FFTWRealFFT::SetWisdomFile(QV_FFT_WISDOM);
+  const auto curve = DefaultCurve();
+
+  Module module;
+  module.Enter();
+  IPluginFactory* factory = module.Factory();
+
+  // Everything that plans through the plug-in's own FFT wrapper is made first, before the floor's
+  // FFTW_MEASURE planning leaves wisdom that later estimated plans would pick up.
+  std::vector<std::unique_ptr<EngineRun>> engines;
+  std::vector<std::unique_ptr<PluginRun>> plugins;
+  std::vector<Variant> variants;
+  for (int s = 0; s < 3; ++s)
+  {
+    const auto [n, rate] = kSizes[s];
+    const size_t samples = static_cast<size_t>(16 * n); // 64 hops per trial
+    for (int v = 0; v < 3; ++v)
+    {
+      const bool monoSafe = v != 0, perSample = v == 2;
+      engines.push_back(std::make_unique<EngineRun>(n, rate, curve, monoSafe, perSample, samples));
+      EngineRun* e = engines.back().get();
+      variants.push_back({perSample ? "per-sample" : monoSafe ? "engine MS" : "engine", s, samples, [e] { e->Run(); }, {}});
+    }
+    for (bool monoSafe : {true, false})
+    {
+      plugins.push_back(std::make_unique<PluginRun>(factory, rate, kHostBlock, monoSafe, samples));
+      PluginRun* p = plugins.back().get();
+      variants.push_back({monoSafe ? "plug-in MS" : "plug-in", s, samples, [p] { p->Run(); }, {}});
+    }
+  }
+  auto small = std::make_unique<PluginRun>(factory, 192000.0, kSmallBlock, true, 48000); // 0.25 s per trial
+
+  fftwf_forget_wisdom();
+  std::vector<std::unique_ptr<RawFloor>> floors;
+  for (int s = 0; s < 3; ++s)
+  {
+    const int n = kSizes[s].n;
+    floors.push_back(std::make_unique<RawFloor>(n));
+    RawFloor* f = floors.back().get();
+    const size_t samples = static_cast<size_t>(16 * n);
+    variants.push_back({"floor", s, samples, [f] { f->Hops(64); }, {}});
+  }
+
+  // One warm-up pass, then the repetitions, each running every variant once.
+  Stats worstShare;
+  for (int rep = -1; rep < reps; ++rep)
+  {
+    for (auto& v : variants)
+    {
+      const auto start = Clock::now();
+      v.trial();
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      if (rep >= 0)
+        v.nsPerSample.values.push_back(seconds * 1e9 / static_cast<double>(v.samples));
+    }
+    const double worst = small->WorstBlockSeconds();
+    if (rep >= 0)
+      worstShare.values.push_back(worst / (kSmallBlock / 192000.0));
+  }
+
+  auto find = [&variants](const char* name, int s) -> const Stats& {
+    for (const auto& v : variants)
+      if (v.name == name && v.sizeIndex == s)
+        return v.nsPerSample;
+    std::abort();
+  };
+  std::printf("ns per stereo sample, min / median of %d interleaved repetitions; ratios of the minima\n", reps);
+  std::printf("%6s %7s %13s %13s %13s %13s %13s %13s | %7s %7s %7s %7s %7s %8s\n", "N", "rate", "floor",
+              "engine", "engine MS", "per-sample MS", "plug-in MS", "plug-in", "eng/fl", "engMS/fl", "plugMS/fl",
+              "plug/fl", "ps/fl", "MS on/off");
+  for (int s = 0; s < 3; ++s)
+  {
+    const Stats& fl = find("floor", s);
+    const Stats& en = find("engine", s);
+    const Stats& ems = find("engine MS", s);
+    const Stats& ps = find("per-sample", s);
+    const Stats& pms = find("plug-in MS", s);
+    const Stats& pl = find("plug-in", s);
+    auto cell = [](const Stats& st) {
+      static char buf[8][32];
+      static int i = 0;
+      char* b = buf[i++ % 8];
+      std::snprintf(b, 32, "%5.1f / %5.1f", st.Min(), st.Median());
+      return b;
+    };
+    std::printf("%6d %7.0f %13s %13s %13s %13s %13s %13s | %7.2f %7.2f %7.2f %7.2f %7.2f %8.3f\n", kSizes[s].n,
+                kSizes[s].rate, cell(fl), cell(en), cell(ems), cell(ps), cell(pms), cell(pl), en.Min() / fl.Min(),
+                ems.Min() / fl.Min(), pms.Min() / fl.Min(), pl.Min() / fl.Min(), ps.Min() / fl.Min(),
+                pms.Min() / pl.Min());
+  }
+  std::printf("worst 64-frame block at 192 kHz (Mono Safe on), share of its 333 us: min %.1f %%, median %.1f %%\n",
+              100.0 * worstShare.Min(), 100.0 * worstShare.Median());
+
+  engines.clear();
+  plugins.clear();
+  small.reset();
+  factory->release();
+  module.Exit();
+  return 0;
+}
