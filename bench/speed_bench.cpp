@@ -3,15 +3,19 @@
 //
 //   floor      FFTW's own transforms with measured plans on its own arrays: per hop of N/4 samples
 //              the two forward and two inverse real transforms of N points that the engine needs
-//   engine     FFTOLAProcessor alone, Mono Safe off / on, fed in runs as the plug-in feeds it
+//   engine     FFTOLAProcessor alone, Mono Safe off / on, fed 512 samples at a time
 //   per-sample FFTOLAProcessor::Process2 once per sample (the engine's specified entry), Mono Safe on
 //   plug-in    the VST3 module loaded from the bundle, IAudioProcessor::process on 512-frame 32-bit
 //              blocks, default parameters (Mono Safe on) and with "Width Limiter" off
 //   worst 64   the slowest 64-frame block at 192 kHz as a share of the 333 us it plays for
 //
-//   build/bench/quorvane_speed_bench [repetitions]
+//   build/bench/quorvane_speed_bench [repetitions] [other Quorvane.so]
 //
 // Prints ns per stereo sample (min and median over the repetitions) and the ratios to the floor.
+// Given another build of the module (an earlier bundle's Contents/x86_64-linux/Quorvane.so), it
+// measures that one's plug-in rows too, interleaved with the rest, so that two builds can be
+// compared on a busy machine. Its instances are made first, before anything here imports wisdom
+// or measures plans, so that they plan as that build does on its own.
 
 #include "FFTOLAProcessor.h"
 #include "FFTWRealFFT.h"
@@ -179,9 +183,8 @@ public:
 private:
   void RunBlock(size_t at, int n)
   {
-    for (int i = 0; i < n; ++i)
-      mEngine.Process2(mMid[at + i], mSide[at + i], mOutMid[at + i], mOutSide[at + i], mCurve.data(), mMeter.data(),
-                       mMonoSafe, mReady);
+    mEngine.ProcessBlock(mMid.data() + at, mSide.data() + at, mOutMid.data() + at, mOutSide.data() + at, n,
+                         mCurve.data(), mMeter.data(), mMonoSafe, mReady);
   }
 
   FFTOLAProcessor mEngine;
@@ -271,10 +274,35 @@ std::vector<float> DefaultCurve()
 int main(int argc, char** argv)
 {
   const int reps = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
-  // The engine measured here plans as the shipped plug-in does.
-  FFTWRealFFT::SetWisdomFile(QV_FFT_WISDOM);
   const auto curve = DefaultCurve();
 
+  // The other build first: nothing in the process has planned or imported wisdom yet.
+  std::unique_ptr<Module> otherModule;
+  IPluginFactory* otherFactory = nullptr;
+  std::vector<std::unique_ptr<PluginRun>> otherPlugins;
+  std::vector<Variant> variants;
+  std::unique_ptr<PluginRun> otherSmall;
+  if (argc > 2)
+  {
+    otherModule = std::make_unique<Module>(argv[2]);
+    otherModule->Enter();
+    otherFactory = otherModule->Factory();
+    for (int s = 0; s < 3; ++s)
+    {
+      const auto [n, rate] = kSizes[s];
+      const size_t samples = static_cast<size_t>(16 * n);
+      for (bool monoSafe : {true, false})
+      {
+        otherPlugins.push_back(std::make_unique<PluginRun>(otherFactory, rate, kHostBlock, monoSafe, samples));
+        PluginRun* p = otherPlugins.back().get();
+        variants.push_back({monoSafe ? "other MS" : "other", s, samples, [p] { p->Run(); }, {}});
+      }
+    }
+    otherSmall = std::make_unique<PluginRun>(otherFactory, 192000.0, kSmallBlock, true, 48000);
+  }
+
+  // The engine measured here plans as the shipped plug-in does.
+  FFTWRealFFT::SetWisdomFile(QV_FFT_WISDOM);
   Module module;
   module.Enter();
   IPluginFactory* factory = module.Factory();
@@ -283,7 +311,6 @@ int main(int argc, char** argv)
   // FFTW_MEASURE planning leaves wisdom that later estimated plans would pick up.
   std::vector<std::unique_ptr<EngineRun>> engines;
   std::vector<std::unique_ptr<PluginRun>> plugins;
-  std::vector<Variant> variants;
   for (int s = 0; s < 3; ++s)
   {
     const auto [n, rate] = kSizes[s];
@@ -316,7 +343,7 @@ int main(int argc, char** argv)
   }
 
   // One warm-up pass, then the repetitions, each running every variant once.
-  Stats worstShare;
+  Stats worstShare, otherWorstShare;
   for (int rep = -1; rep < reps; ++rep)
   {
     for (auto& v : variants)
@@ -328,8 +355,12 @@ int main(int argc, char** argv)
         v.nsPerSample.values.push_back(seconds * 1e9 / static_cast<double>(v.samples));
     }
     const double worst = small->WorstBlockSeconds();
+    const double otherWorst = otherSmall ? otherSmall->WorstBlockSeconds() : 0.0;
     if (rep >= 0)
+    {
       worstShare.values.push_back(worst / (kSmallBlock / 192000.0));
+      otherWorstShare.values.push_back(otherWorst / (kSmallBlock / 192000.0));
+    }
   }
 
   auto find = [&variants](const char* name, int s) -> const Stats& {
@@ -364,11 +395,35 @@ int main(int argc, char** argv)
   }
   std::printf("worst 64-frame block at 192 kHz (Mono Safe on), share of its 333 us: min %.1f %%, median %.1f %%\n",
               100.0 * worstShare.Min(), 100.0 * worstShare.Median());
+  if (otherModule)
+  {
+    std::printf("\nthe other build (%s), same runs:\n", argv[2]);
+    std::printf("%6s %13s %13s | %9s %9s %8s | %10s %10s\n", "N", "plug-in MS", "plug-in", "plugMS/fl", "plug/fl",
+                "MS on/off", "this/other", "MS off");
+    for (int s = 0; s < 3; ++s)
+    {
+      const Stats& fl = find("floor", s);
+      const Stats& oms = find("other MS", s);
+      const Stats& ooff = find("other", s);
+      std::printf("%6d %5.1f / %5.1f %5.1f / %5.1f | %9.2f %9.2f %8.3f | %10.3f %10.3f\n", kSizes[s].n, oms.Min(),
+                  oms.Median(), ooff.Min(), ooff.Median(), oms.Min() / fl.Min(), ooff.Min() / fl.Min(),
+                  oms.Min() / ooff.Min(), find("plug-in MS", s).Min() / oms.Min(), find("plug-in", s).Min() / ooff.Min());
+    }
+    std::printf("worst 64-frame block at 192 kHz, share of its 333 us: min %.1f %%, median %.1f %%\n",
+                100.0 * otherWorstShare.Min(), 100.0 * otherWorstShare.Median());
+  }
 
   engines.clear();
   plugins.clear();
   small.reset();
   factory->release();
   module.Exit();
+  otherPlugins.clear();
+  otherSmall.reset();
+  if (otherModule)
+  {
+    otherFactory->release();
+    otherModule->Exit();
+  }
   return 0;
 }

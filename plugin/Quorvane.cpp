@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace
 {
 // Smallest value the correlation envelopes keep (the float nearest 1e-7).
 constexpr float kEnvelopeFloor = 1e-7f;
+// Above this an envelope is infinite.
+constexpr float kEnvelopeCeiling = std::numeric_limits<float>::max();
 // Curve limits: above kCurveMax is kCurveMax, below kCurveMin is 0 (fully mono).
 constexpr float kCurveMax = 3.0f;
 constexpr float kCurveMin = 0.02f;
@@ -353,22 +356,37 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
       mOutPtrR[i] = static_cast<double>(outR);
     }
 
-    // The envelopes, a recursion from frame to frame.
+    // The envelopes, a recursion from frame to frame whose chain of dependent operations sets the
+    // pace of this loop. The floor and the reset of a non-finite envelope never act on ordinary
+    // audio, so the run goes without them in that chain first and only notes whether either would
+    // have acted; if so, the run is done again with them. Either way every value is the one the
+    // frame-by-frame loop gives.
+    const float coeff = mEnvelopeCoeff;
     float sumEnvelope = mSumEnvelope;
     float diffEnvelope = mDiffEnvelope;
-    const float coeff = mEnvelopeCoeff;
+    bool caught = false;
     for (int i = 0; i < n; ++i)
     {
-      const float absSum = std::fabs(run.outL[i] + run.outR[i]);
-      const float absDiff = std::fabs(run.outL[i] - run.outR[i]);
-      sumEnvelope = (absSum - sumEnvelope) * coeff + sumEnvelope;
-      diffEnvelope = (absDiff - diffEnvelope) * coeff + diffEnvelope;
-      // The floor; a non-finite envelope (a NaN or infinite sample went through) starts again from
-      // it, or it would stay NaN for good and the meter with it.
-      if (!(sumEnvelope >= kEnvelopeFloor) || std::isinf(sumEnvelope))
-        sumEnvelope = kEnvelopeFloor;
-      if (!(diffEnvelope >= kEnvelopeFloor) || std::isinf(diffEnvelope))
-        diffEnvelope = kEnvelopeFloor;
+      sumEnvelope = (std::fabs(run.outL[i] + run.outR[i]) - sumEnvelope) * coeff + sumEnvelope;
+      diffEnvelope = (std::fabs(run.outL[i] - run.outR[i]) - diffEnvelope) * coeff + diffEnvelope;
+      caught |= !(sumEnvelope >= kEnvelopeFloor) | (sumEnvelope > kEnvelopeCeiling) |
+                !(diffEnvelope >= kEnvelopeFloor) | (diffEnvelope > kEnvelopeCeiling);
+    }
+    if (caught)
+    {
+      sumEnvelope = mSumEnvelope;
+      diffEnvelope = mDiffEnvelope;
+      for (int i = 0; i < n; ++i)
+      {
+        sumEnvelope = (std::fabs(run.outL[i] + run.outR[i]) - sumEnvelope) * coeff + sumEnvelope;
+        diffEnvelope = (std::fabs(run.outL[i] - run.outR[i]) - diffEnvelope) * coeff + diffEnvelope;
+        // The floor; a non-finite envelope (a NaN or infinite sample went through) starts again
+        // from it, or it would stay NaN for good and the meter with it.
+        if (!(sumEnvelope >= kEnvelopeFloor) || std::isinf(sumEnvelope))
+          sumEnvelope = kEnvelopeFloor;
+        if (!(diffEnvelope >= kEnvelopeFloor) || std::isinf(diffEnvelope))
+          diffEnvelope = kEnvelopeFloor;
+      }
     }
     mSumEnvelope = sumEnvelope;
     mDiffEnvelope = diffEnvelope;
