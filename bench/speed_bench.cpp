@@ -1,8 +1,9 @@
 // The plug-in's speed against the raw FFT floor, from one process, every variant interleaved with
 // the others and repeated, so that a shared or throttled machine slows them alike:
 //
-//   floor      FFTW's own transforms with measured plans on its own arrays: per hop of N/4 samples
-//              the two forward and two inverse real transforms of N points that the engine needs
+//   floor      FFTW's own transforms with FFTW_MEASURE plans on its own arrays: per hop of N/4
+//              samples the two forward and two inverse real transforms of N points that the engine
+//              needs (also shown with the plans of the wisdom the bundle ships)
 //   engine     FFTOLAProcessor alone, Mono Safe off / on, fed 512 samples at a time
 //   per-sample FFTOLAProcessor::Process2 once per sample (the engine's specified entry), Mono Safe on
 //   plug-in    the VST3 module loaded from the bundle, IAudioProcessor::process on 512-frame 32-bit
@@ -88,11 +89,12 @@ struct Variant
   Stats nsPerSample;
 };
 
-// The raw floor: FFTW with FFTW_MEASURE plans on fftwf_malloc'd arrays.
+// The raw floor: FFTW on fftwf_malloc'd arrays, with FFTW_MEASURE plans measured here, or with the
+// plans of the wisdom the bundle ships.
 class RawFloor
 {
 public:
-  explicit RawFloor(int n)
+  RawFloor(int n, unsigned flags)
     : mN(n)
   {
     const auto bins = static_cast<size_t>(n / 2 + 1);
@@ -101,8 +103,10 @@ public:
       mTime[c] = fftwf_alloc_real(static_cast<size_t>(n));
       mFreq[c] = fftwf_alloc_complex(bins);
     }
-    mForward = fftwf_plan_dft_r2c_1d(n, mTime[0], mFreq[0], FFTW_MEASURE);
-    mInverse = fftwf_plan_dft_c2r_1d(n, mFreq[0], mTime[0], FFTW_MEASURE);
+    mForward = fftwf_plan_dft_r2c_1d(n, mTime[0], mFreq[0], flags);
+    mInverse = fftwf_plan_dft_c2r_1d(n, mFreq[0], mTime[0], flags);
+    if (!mForward || !mInverse)
+      std::abort();
     std::vector<float> l, r;
     StereoNoise(l, r, static_cast<size_t>(n), 7);
     std::copy(l.begin(), l.end(), mTime[0]);
@@ -331,15 +335,21 @@ int main(int argc, char** argv)
   }
   auto small = std::make_unique<PluginRun>(factory, 192000.0, kSmallBlock, true, 48000); // 0.25 s per trial
 
-  fftwf_forget_wisdom();
+  // The shipped plans first, then measured ones from nothing.
   std::vector<std::unique_ptr<RawFloor>> floors;
-  for (int s = 0; s < 3; ++s)
+  for (const bool shipped : {true, false})
   {
-    const int n = kSizes[s].n;
-    floors.push_back(std::make_unique<RawFloor>(n));
-    RawFloor* f = floors.back().get();
-    const size_t samples = static_cast<size_t>(16 * n);
-    variants.push_back({"floor", s, samples, [f] { f->Hops(64); }, {}});
+    fftwf_forget_wisdom();
+    if (shipped && !fftwf_import_wisdom_from_filename(QV_FFT_WISDOM))
+      std::abort();
+    for (int s = 0; s < 3; ++s)
+    {
+      const int n = kSizes[s].n;
+      floors.push_back(std::make_unique<RawFloor>(n, shipped ? FFTW_MEASURE | FFTW_WISDOM_ONLY : FFTW_MEASURE));
+      RawFloor* f = floors.back().get();
+      const size_t samples = static_cast<size_t>(16 * n);
+      variants.push_back({shipped ? "floor shipped" : "floor", s, samples, [f] { f->Hops(64); }, {}});
+    }
   }
 
   // One warm-up pass, then the repetitions, each running every variant once.
@@ -395,6 +405,11 @@ int main(int argc, char** argv)
   }
   std::printf("worst 64-frame block at 192 kHz (Mono Safe on), share of its 333 us: min %.1f %%, median %.1f %%\n",
               100.0 * worstShare.Min(), 100.0 * worstShare.Median());
+  std::printf("floor with the bundle's own (FFTW_PATIENT) plans, same runs:");
+  for (int s = 0; s < 3; ++s)
+    std::printf("  N %d: %.1f / %.1f (%.2f of the floor)", kSizes[s].n, find("floor shipped", s).Min(),
+                find("floor shipped", s).Median(), find("floor shipped", s).Min() / find("floor", s).Min());
+  std::printf("\n");
   if (otherModule)
   {
     std::printf("\nthe other build (%s), same runs:\n", argv[2]);

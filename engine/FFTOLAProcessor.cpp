@@ -47,6 +47,8 @@ float FFTOLAProcessor::SetUpProcessor(int fftSize, float sampleRate)
     // a failed allocation leaves the engine as it was.
     OverlapAddFramer midFramer, sideFramer;
     WidthBinRule binRule;
+    midFramer.SetVectorIsa(mVectorIsa);
+    sideFramer.SetVectorIsa(mVectorIsa);
     binRule.SetVectorIsa(mVectorIsa);
     midFramer.SetUp(n, inverseGain);
     sideFramer.SetUp(n, inverseGain);
@@ -73,6 +75,8 @@ float FFTOLAProcessor::SetUpProcessor(int fftSize, float sampleRate)
 void FFTOLAProcessor::SetVectorIsa(VectorIsa isa)
 {
   mVectorIsa = isa;
+  mMidFramer.SetVectorIsa(isa);
+  mSideFramer.SetVectorIsa(isa);
   mBinRule.SetVectorIsa(isa);
   mSmoother.SetVectorIsa(isa);
 }

@@ -51,23 +51,12 @@ bool OverlapAddFramer::Run(const float* in, float* out, int n) QV_NONBLOCKING
 void OverlapAddFramer::Analyse(float* dest) const QV_NONBLOCKING
 {
   // Oldest sample first: from the write position to the ring's end, then from its start.
-  const float* ring = mRing.data();
-  const float* window = mWindow.data();
   const int first = mFrameLength - mPos;
-  for (int i = 0; i < first; ++i)
-    dest[i] = ring[mPos + i] * window[i];
-  for (int i = first; i < mFrameLength; ++i)
-    dest[i] = ring[i - first] * window[i];
+  mKernels->window(mRing.data() + mPos, mWindow.data(), dest, first);
+  mKernels->window(mRing.data(), mWindow.data() + first, dest + first, mPos);
 }
 
 void OverlapAddFramer::Synthesise(const float* frame) QV_NONBLOCKING
 {
-  const float* synthesis = mSynthesis.data();
-  float* output = mOutput.data();
-  float* tail = mTail.data();
-  for (int i = 0; i < mHopSize; ++i)
-  {
-    output[i] = frame[i] * synthesis[i] + tail[i];
-    tail[i] = frame[mHopSize + i] * synthesis[mHopSize + i];
-  }
+  mKernels->overlapAdd(frame, mSynthesis.data(), mOutput.data(), mTail.data(), mHopSize);
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "EngineKernels.h"
 #include "Realtime.h"
 
 // Framing and overlap-add of one channel around a transform of N points. The channel is cut into
@@ -56,8 +57,11 @@ public:
 
   // The analysis window (N/2 entries), for tests.
   const std::vector<float>& Window() const { return mWindow; }
+  // The instruction set of the windowing loops (see WidthBinRule). Reset thread.
+  void SetVectorIsa(VectorIsa isa) { mKernels = &KernelsFor(isa); }
 
 private:
+  const EngineKernels* mKernels = &KernelsFor(BestVectorIsa());
   std::vector<float> mRing;        // N/2 inputs
   std::vector<float> mOutput;      // N/4 outputs due, in order
   std::vector<float> mTail;        // N/4: second quarter of the last synthesis frame

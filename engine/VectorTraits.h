@@ -6,8 +6,9 @@
 // up a copy compiled for another instruction set than its own.
 //
 // Add, Sub, Mul, Div and Sqrt round exactly as the scalar operations do, lane by lane, in either
-// set. MulAdd is a * b + c: two roundings with Sse2, one (fused) with Avx2; it and Reciprocal
-// serve only approximations.
+// set. MulAdd is a * b + c: two roundings with Sse2, one (fused) with Avx2; only approximations use
+// it. Nothing here depends on the processor's own estimates (rcp, rsqrt), which differ between
+// vendors: the same instruction set gives the same bits on every processor.
 
 #if !defined(__SSE2__)
 #  error "The width engine's vector code needs SSE2 (every x86-64 processor has it)"
@@ -37,14 +38,13 @@ struct Sse2
   static F Div(F a, F b) QV_NONBLOCKING { return _mm_div_ps(a, b); }
   static F Sqrt(F a) QV_NONBLOCKING { return _mm_sqrt_ps(a); }
   static F MulAdd(F a, F b, F c) QV_NONBLOCKING { return _mm_add_ps(_mm_mul_ps(a, b), c); }
-  // 1 / a, correctly rounded here; within 1.5e-7 relative with Avx2.
-  static F Reciprocal(F a) QV_NONBLOCKING { return _mm_div_ps(_mm_set1_ps(1.0f), a); }
   static F And(F a, F b) QV_NONBLOCKING { return _mm_and_ps(a, b); }
   static F Or(F a, F b) QV_NONBLOCKING { return _mm_or_ps(a, b); }
   static F AndNot(F a, F b) QV_NONBLOCKING { return _mm_andnot_ps(a, b); } // ~a & b
   static F Greater(F a, F b) QV_NONBLOCKING { return _mm_cmpgt_ps(a, b); }
   static F LessEqual(F a, F b) QV_NONBLOCKING { return _mm_cmple_ps(a, b); }
   static F Equal(F a, F b) QV_NONBLOCKING { return _mm_cmpeq_ps(a, b); }
+  static bool Any(F mask) QV_NONBLOCKING { return _mm_movemask_ps(mask) != 0; }
   // mask ? ifSet : ifClear, lane by lane (mask lanes all ones or all zeros).
   static F Select(F mask, F ifSet, F ifClear) QV_NONBLOCKING
   {
@@ -100,18 +100,13 @@ struct Avx2
   static F Div(F a, F b) QV_NONBLOCKING { return _mm256_div_ps(a, b); }
   static F Sqrt(F a) QV_NONBLOCKING { return _mm256_sqrt_ps(a); }
   static F MulAdd(F a, F b, F c) QV_NONBLOCKING { return _mm256_fmadd_ps(a, b, c); }
-  // The 12-bit estimate and one Newton step, which leaves the divider to the exact divisions.
-  static F Reciprocal(F a) QV_NONBLOCKING
-  {
-    const F estimate = _mm256_rcp_ps(a);
-    return _mm256_fmadd_ps(estimate, _mm256_fnmadd_ps(a, estimate, _mm256_set1_ps(1.0f)), estimate);
-  }
   static F And(F a, F b) QV_NONBLOCKING { return _mm256_and_ps(a, b); }
   static F Or(F a, F b) QV_NONBLOCKING { return _mm256_or_ps(a, b); }
   static F AndNot(F a, F b) QV_NONBLOCKING { return _mm256_andnot_ps(a, b); }
   static F Greater(F a, F b) QV_NONBLOCKING { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
   static F LessEqual(F a, F b) QV_NONBLOCKING { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
   static F Equal(F a, F b) QV_NONBLOCKING { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+  static bool Any(F mask) QV_NONBLOCKING { return _mm256_movemask_ps(mask) != 0; }
   static F Select(F mask, F ifSet, F ifClear) QV_NONBLOCKING { return _mm256_blendv_ps(ifClear, ifSet, mask); }
 
   static I AsInt(F a) QV_NONBLOCKING { return _mm256_castps_si256(a); }

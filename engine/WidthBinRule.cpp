@@ -91,7 +91,7 @@ void WidthBinRule::Apply(float* midBins, float* sideBins, const float* widthCurv
   // root, division, the power's series) is long, and short loop bodies let the processor overlap
   // many bins' chains. Bins 1 to N/2 are N/2 bins, a multiple of the lane count for every N of 16
   // and more.
-  const BinKernels& k = *mKernels;
+  const EngineKernels& k = *mKernels;
   k.levels(midBins, sideBins, mBinSideGain.data(), mBinMidGain.data(), mSide.data(), mMid.data(), mRatio.data(),
            mLastBin, !monoSafe);
   if (monoSafe)

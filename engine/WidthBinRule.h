@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "BinKernels.h"
+#include "EngineKernels.h"
 #include "Realtime.h"
 #include "WidthExchange.h"
 
@@ -23,7 +23,7 @@
 //   powers (and the per-bin gains taken from them) are recomputed only when its value changed;
 // - setting a magnitude while keeping the phase is a scaling of (re, im) by new / old magnitude,
 //   so no arctangent, sine or cosine is needed;
-// - a vector of bins at a time (BinKernels.h), every lane doing the same correctly rounded
+// - a vector of bins at a time (EngineKernels.h), every lane doing the same correctly rounded
 //   operations a one-bin evaluation would; Mono Safe without a branch, its power from a series.
 //
 // Threads: SetUp on the reset thread; Apply on the audio thread.
@@ -54,7 +54,7 @@ public:
 private:
   void RefreshGains(const float* widthCurve) QV_NONBLOCKING;
 
-  const BinKernels* mKernels = &KernelsFor(BestVectorIsa());
+  const EngineKernels* mKernels = &KernelsFor(BestVectorIsa());
   int mLastBin = 0;
   std::vector<int> mBinCurvePoint;
   std::vector<float> mPointWidth;    // per curve point: the width the gains below belong to

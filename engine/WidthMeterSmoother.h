@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "BinKernels.h"
+#include "EngineKernels.h"
 #include "Realtime.h"
 #include "WidthExchange.h"
 
@@ -38,7 +38,7 @@ public:
   float Get(int bin) const { return mSmoothed[static_cast<size_t>(bin)]; }
 
 private:
-  const BinKernels* mKernels = &KernelsFor(BestVectorIsa());
+  const EngineKernels* mKernels = &KernelsFor(BestVectorIsa());
   std::array<float, kSize> mSmoothed;
   std::array<float, kSize> mShown; // what the meter shows: capped at 0.5 with Mono Safe on
 };

@@ -99,14 +99,15 @@ std::unique_ptr<FFTWRealFFT::Plans> MakePlans(int n)
     made->forward = made->inverse = nullptr;
     return false;
   };
-  if (gPlannerFlags == FFTW_MEASURE)
+  if (gPlannerFlags != FFTW_ESTIMATE)
   {
-    if (plan(FFTW_MEASURE))
+    if (plan(gPlannerFlags))
       made->source = FFTWRealFFT::PlanSource::Measured;
   }
   else
   {
-    // The measured plans the wisdom holds, or nothing at no cost when it holds none for n.
+    // The measured plans the wisdom holds (patient ones serve a measured request too), or nothing
+    // at no cost when it holds none for n.
     ImportWisdomOnce();
     if (plan(FFTW_MEASURE | FFTW_WISDOM_ONLY))
       made->source = FFTWRealFFT::PlanSource::FromWisdom;
@@ -261,7 +262,7 @@ bool FFTWRealFFT::ExportWisdom(const char* path)
 void FFTWRealFFT::SetPlanningEffort(Effort effort)
 {
   std::lock_guard<std::mutex> lock(PlannerMutex());
-  gPlannerFlags = effort == Effort::Measure ? FFTW_MEASURE : FFTW_ESTIMATE;
+  gPlannerFlags = effort == Effort::Patient ? FFTW_PATIENT : effort == Effort::Measure ? FFTW_MEASURE : FFTW_ESTIMATE;
 }
 
 void FFTWRealFFT::ForgetPlans()

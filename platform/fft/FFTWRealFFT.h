@@ -27,15 +27,18 @@
 // thread-safe in FFTW, so instances on different threads share plans freely.
 //
 // Plan quality: measured plans make the transforms about a fifth faster than estimated ones, but
-// measuring costs 0.4 to 0.8 s per size, far too long for a host's first reset or plug-in scan.
-// So the build measures the sizes the plug-in uses once and ships FFTW's wisdom beside the module;
+// measuring costs 0.4 to 0.8 s per size (FFTW_PATIENT several seconds), far too long for a host's
+// first reset or plug-in scan. So the build measures the sizes the plug-in uses once, patiently,
+// and ships FFTW's wisdom beside the module;
 // SetWisdomFile names it, the first planning in the process imports it, and every size it covers
 // gets the measured plans at the cost of a look-up. Sizes it does not cover, or a file that does
 // not fit the FFTW in use (another version, another machine's codelets), get FFTW_ESTIMATE plans.
 class FFTWRealFFT
 {
 public:
-  enum class Effort { Estimate, Measure };
+  // Planner effort: FFTW_ESTIMATE, FFTW_MEASURE or FFTW_PATIENT (which measures more algorithms
+  // and takes several times as long).
+  enum class Effort { Estimate, Measure, Patient };
   // How the plans of this object's size were made.
   enum class PlanSource { Estimated, Measured, FromWisdom };
 

@@ -1,6 +1,7 @@
-// Build tool: measures FFTW plans for every FFT size the plug-in uses and writes FFTW's wisdom for
-// them to the file named by its argument, which the bundle ships (see FFTWRealFFT.h). The plans
-// are made through FFTWRealFFT, so they are exactly the ones the plug-in asks for.
+// Build tool: measures FFTW plans for every FFT size the plug-in uses (FFTW_PATIENT: some seconds
+// per size, once per build) and writes FFTW's wisdom for them to the file named by its argument,
+// which the bundle ships (see FFTWRealFFT.h). The plans are made through FFTWRealFFT, so they are
+// exactly the ones the plug-in asks for.
 //
 //   quorvane_fft_wisdom <wisdom file>
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: %s <wisdom file>\n", argv[0]);
     return 2;
   }
-  FFTWRealFFT::SetPlanningEffort(FFTWRealFFT::Effort::Measure);
+  FFTWRealFFT::SetPlanningEffort(FFTWRealFFT::Effort::Patient);
   for (int n : kFftSizes)
   {
     FFTWRealFFT fft;

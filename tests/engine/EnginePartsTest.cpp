@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "BinKernels.h"
+#include "EngineKernels.h"
 #include "EngineTestSignals.h"
 #include "OverlapAddFramer.h"
 #include "WidthMeterSmoother.h"
@@ -134,7 +134,7 @@ std::vector<float> Spectrum(int bins, unsigned seed, bool side)
 }
 } // namespace
 
-TEST(BinKernels, LevelsAndSmoothingGiveTheSameBitsOnEverySet)
+TEST(EngineKernels, LevelsSmoothingAndWindowsGiveTheSameBitsOnEverySet)
 {
   const auto sets = SupportedSets();
   if (sets.size() < 2)
@@ -154,7 +154,7 @@ TEST(BinKernels, LevelsAndSmoothingGiveTheSameBitsOnEverySet)
     std::vector<float> mid, side, S, M, r, smoothed, shown;
   };
   auto run = [&](VectorIsa isa, bool applyMid) {
-    const BinKernels& k = KernelsFor(isa);
+    const EngineKernels& k = KernelsFor(isa);
     Result out{mid, side, std::vector<float>(static_cast<size_t>(bins)), {}, {}, {}, {}};
     out.M = out.r = out.S;
     out.smoothed.assign(WidthMeterSmoother::kSize, 0.5f);
@@ -176,11 +176,27 @@ TEST(BinKernels, LevelsAndSmoothingGiveTheSameBitsOnEverySet)
     EXPECT_EQ(a.smoothed, b.smoothed);
     EXPECT_EQ(a.shown, b.shown);
   }
+
+  // The windowing loops, at lengths that leave a remainder past the last full vector.
+  const auto frame = Noise(2 * 1037, 54), window = Noise(2 * 1037, 55);
+  for (int length : {4, 13, 1037})
+  {
+    std::vector<float> windowedA(static_cast<size_t>(length)), windowedB = windowedA;
+    KernelsFor(VectorIsa::Sse2).window(frame.data(), window.data(), windowedA.data(), length);
+    KernelsFor(VectorIsa::Avx2).window(frame.data(), window.data(), windowedB.data(), length);
+    EXPECT_EQ(windowedA, windowedB) << length;
+    std::vector<float> outputA(static_cast<size_t>(length)), tailA = Noise(static_cast<size_t>(length), 56);
+    std::vector<float> outputB = outputA, tailB = tailA;
+    KernelsFor(VectorIsa::Sse2).overlapAdd(frame.data(), window.data(), outputA.data(), tailA.data(), length);
+    KernelsFor(VectorIsa::Avx2).overlapAdd(frame.data(), window.data(), outputB.data(), tailB.data(), length);
+    EXPECT_EQ(outputA, outputB) << length;
+    EXPECT_EQ(tailA, tailB) << length;
+  }
 }
 
 // Unit mid and side bins at level M = 1 with ratio r: the limit leaves the mid at c = r^0.3333 and
 // the side at d = 1 / c^2, or both at exactly 1 where r is at most 1 or not a number.
-TEST(BinKernels, MonoSafeFactorsFollowThePower)
+TEST(EngineKernels, MonoSafeFactorsFollowThePower)
 {
   std::vector<float> ratios{1.0f, std::nextafter(1.0f, 2.0f), 1.5f, 2.0f, 8.0f, 1e5f, 2.4e5f, 1e30f,
                             std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(), 0.0f, 0.5f,

@@ -1,7 +1,7 @@
 // The width engine's kernels for AVX2 with FMA. Compiled for those instruction sets and called
-// only once the processor has been seen to run them (BinKernelsSse2.cpp decides).
+// only once the processor has been seen to run them (EngineKernelsSse2.cpp decides).
 
-#include "BinKernelsImpl.h"
+#include "EngineKernelsImpl.h"
 
 #if !defined(__AVX2__) || !defined(__FMA__)
 #  error "This file is compiled with -mavx2 -mfma"
@@ -9,10 +9,10 @@
 
 namespace
 {
-constexpr BinKernels kAvx2 = qvsimd::MakeKernels<qvsimd::Avx2>();
+constexpr EngineKernels kAvx2 = qvsimd::MakeKernels<qvsimd::Avx2>();
 } // namespace
 
-const BinKernels* Avx2BinKernels()
+const EngineKernels* Avx2EngineKernels()
 {
   return &kAvx2;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// The bin-by-bin loops of the width engine, for the widest instruction set the processor runs:
-// the bin rule's passes (WidthBinRule) and the meter smoothing (WidthMeterSmoother). Each set is
-// compiled in its own translation unit (BinKernelsSse2.cpp, BinKernelsAvx2.cpp) from the one
-// source in BinKernelsImpl.h; the lanes of either do the same correctly rounded operations as a
+// The vector loops of the width engine, for the widest instruction set the processor runs: the
+// bin rule's passes (WidthBinRule), the meter smoothing (WidthMeterSmoother) and the windowing
+// and overlap-add (OverlapAddFramer). Each set is
+// compiled in its own translation unit (EngineKernelsSse2.cpp, EngineKernelsAvx2.cpp) from the one
+// source in EngineKernelsImpl.h; the lanes of either do the same correctly rounded operations as a
 // one-bin evaluation would, so both give the same bits, except the Mono Safe power, an
 // approximation that each set evaluates its own way (both within 1.5e-7 relative of the exact
 // powers).
@@ -16,7 +17,7 @@ enum class VectorIsa
   Avx2  // with FMA: Intel from 2013 (Haswell), AMD from 2015
 };
 
-struct BinKernels
+struct EngineKernels
 {
   // Bins 1 to lastBin (a multiple of the lane count): magnitudes, the 100 dB mid floor, phases
   // kept, the side scaled to S and M, r = S / M; S, M and r stored per bin. The mid spectrum leaves
@@ -33,9 +34,18 @@ struct BinKernels
   using SmoothFn = void(float* smoothed, float* shown, const float* sideLevels, const float* midLevels,
                         const float* ratios, int lastBin, float cap) QV_NONBLOCKING;
 
+  // out[i] = in[i] * window[i] for i below n (any n).
+  using WindowFn = void(const float* in, const float* window, float* out, int n) QV_NONBLOCKING;
+  // For i below hop (any hop): output[i] = frame[i] * window[i] + tail[i], then
+  // tail[i] = frame[hop + i] * window[hop + i].
+  using OverlapAddFn = void(const float* frame, const float* window, float* output, float* tail,
+                            int hop) QV_NONBLOCKING;
+
   LevelsFn* levels;
   LimitFn* limit;
   SmoothFn* smooth;
+  WindowFn* window;
+  OverlapAddFn* overlapAdd;
   int lanes;
 };
 
@@ -44,8 +54,8 @@ bool VectorIsaSupported(VectorIsa isa);
 // The widest set this processor runs.
 VectorIsa BestVectorIsa();
 // The kernels of a set (Sse2 when the set is not supported).
-const BinKernels& KernelsFor(VectorIsa isa);
+const EngineKernels& KernelsFor(VectorIsa isa);
 
 // Each translation unit's table.
-const BinKernels& Sse2BinKernels();
-const BinKernels* Avx2BinKernels(); // null when the build has no AVX2 unit
+const EngineKernels& Sse2EngineKernels();
+const EngineKernels* Avx2EngineKernels(); // null when the build has no AVX2 unit

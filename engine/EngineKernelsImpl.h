@@ -1,11 +1,11 @@
 #pragma once
 
-// The kernels behind BinKernels.h, written once against the vector traits of VectorTraits.h and
+// The kernels behind EngineKernels.h, written once against the vector traits of VectorTraits.h and
 // instantiated by each instruction set's translation unit. Internal linkage throughout.
 
 #include <limits>
 
-#include "BinKernels.h"
+#include "EngineKernels.h"
 #include "VectorTraits.h"
 
 namespace qvsimd
@@ -46,7 +46,7 @@ inline void LimitFactors(typename V::F r, typename V::F& c, typename V::F& d) QV
 
   // ln m = 2 s (1 + s^2/3 + s^4/5 + s^6/7 + s^8/9), s = (m - 1) / (m + 1), |s| <= 0.1716; the
   // terms in pairs (Estrin's scheme), which keeps the chain of dependent operations short.
-  const F s = V::Mul(V::Sub(m, one), V::Reciprocal(V::Add(m, one)));
+  const F s = V::Div(V::Sub(m, one), V::Add(m, one));
   const F z = V::Mul(s, s);
   const F z2 = V::Mul(z, z);
   const F low = V::MulAdd(z, V::Set(1.0f / 3.0f), one);
@@ -140,7 +140,8 @@ void Levels(float* __restrict midBins, float* __restrict sideBins, const float* 
 }
 
 // Mono Safe: where r > 1 the mid rises by c = r^0.3333 and the side falls by 1 / c^2; elsewhere
-// (r at most 1, or not a number) both stay: the factors of 1 are exactly 1. The mid arrives as unit
+// (r at most 1, or not a number) both stay: the factors of 1 are exactly 1, and a vector of bins
+// none of which is limited (most of them, on music) skips the power. The mid arrives as unit
 // vectors of its phase and leaves at its level M, limited or not.
 template <typename V>
 void Limit(float* __restrict midBins, float* __restrict sideBins, const float* __restrict midLevels,
@@ -151,8 +152,14 @@ void Limit(float* __restrict midBins, float* __restrict sideBins, const float* _
   for (int m = 1; m <= lastBin; m += V::kLanes)
   {
     const F r = V::Load(ratios + m), M = V::Load(midLevels + m);
+    const F limit = V::Greater(r, one);
+    if (!V::Any(limit))
+    {
+      V::ScalePairs(midBins + 2 * m, M);
+      continue;
+    }
     F c, d;
-    LimitFactors<V>(V::Select(V::Greater(r, one), r, one), c, d);
+    LimitFactors<V>(V::Select(limit, r, one), c, d);
     V::ScalePairs(midBins + 2 * m, V::Mul(M, c));
     V::ScalePairs(sideBins + 2 * m, d);
   }
@@ -197,9 +204,36 @@ void Smooth(float* __restrict smoothed, float* __restrict shown, const float* __
 }
 
 template <typename V>
-constexpr BinKernels MakeKernels()
+void Window(const float* __restrict in, const float* __restrict window, float* __restrict out, int n) QV_NONBLOCKING
 {
-  return BinKernels{&Levels<V>, &Limit<V>, &Smooth<V>, V::kLanes};
+  int i = 0;
+  for (; i + V::kLanes <= n; i += V::kLanes)
+    V::Store(out + i, V::Mul(V::Load(in + i), V::Load(window + i)));
+  for (; i < n; ++i)
+    out[i] = in[i] * window[i];
+}
+
+template <typename V>
+void OverlapAdd(const float* __restrict frame, const float* __restrict window, float* __restrict output,
+                float* __restrict tail, int hop) QV_NONBLOCKING
+{
+  int i = 0;
+  for (; i + V::kLanes <= hop; i += V::kLanes)
+  {
+    V::Store(output + i, V::Add(V::Mul(V::Load(frame + i), V::Load(window + i)), V::Load(tail + i)));
+    V::Store(tail + i, V::Mul(V::Load(frame + hop + i), V::Load(window + hop + i)));
+  }
+  for (; i < hop; ++i)
+  {
+    output[i] = frame[i] * window[i] + tail[i];
+    tail[i] = frame[hop + i] * window[hop + i];
+  }
+}
+
+template <typename V>
+constexpr EngineKernels MakeKernels()
+{
+  return EngineKernels{&Levels<V>, &Limit<V>, &Smooth<V>, &Window<V>, &OverlapAdd<V>, V::kLanes};
 }
 } // namespace
 } // namespace qvsimd

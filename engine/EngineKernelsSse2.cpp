@@ -1,13 +1,13 @@
 // The width engine's kernels for SSE2, and the choice of instruction set.
 
-#include "BinKernelsImpl.h"
+#include "EngineKernelsImpl.h"
 
 namespace
 {
-constexpr BinKernels kSse2 = qvsimd::MakeKernels<qvsimd::Sse2>();
+constexpr EngineKernels kSse2 = qvsimd::MakeKernels<qvsimd::Sse2>();
 } // namespace
 
-const BinKernels& Sse2BinKernels()
+const EngineKernels& Sse2EngineKernels()
 {
   return kSse2;
 }
@@ -16,7 +16,7 @@ bool VectorIsaSupported(VectorIsa isa)
 {
   if (isa == VectorIsa::Sse2)
     return true;
-  return Avx2BinKernels() != nullptr && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return Avx2EngineKernels() != nullptr && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
 VectorIsa BestVectorIsa()
@@ -24,9 +24,9 @@ VectorIsa BestVectorIsa()
   return VectorIsaSupported(VectorIsa::Avx2) ? VectorIsa::Avx2 : VectorIsa::Sse2;
 }
 
-const BinKernels& KernelsFor(VectorIsa isa)
+const EngineKernels& KernelsFor(VectorIsa isa)
 {
   if (isa == VectorIsa::Avx2 && VectorIsaSupported(VectorIsa::Avx2))
-    return *Avx2BinKernels();
+    return *Avx2EngineKernels();
   return kSse2;
 }
