@@ -36,9 +36,9 @@ struct EngineKernels
 
   // out[i] = in[i] * window[i] for i below n (any n).
   using WindowFn = void(const float* in, const float* window, float* out, int n) QV_NONBLOCKING;
-  // For i below hop (any hop): output[i] = frame[i] * window[i] + tail[i], then
-  // tail[i] = frame[hop + i] * window[hop + i].
-  using OverlapAddFn = void(const float* frame, const float* window, float* output, float* tail,
+  // For i below hop (any hop): output[i] = frame[i] * window[i] * gain + tail[i], then
+  // tail[i] = frame[hop + i] * window[hop + i] * gain.
+  using OverlapAddFn = void(const float* frame, const float* window, float gain, float* output, float* tail,
                             int hop) QV_NONBLOCKING;
 
   LevelsFn* levels;

@@ -214,19 +214,21 @@ void Window(const float* __restrict in, const float* __restrict window, float* _
 }
 
 template <typename V>
-void OverlapAdd(const float* __restrict frame, const float* __restrict window, float* __restrict output,
+void OverlapAdd(const float* __restrict frame, const float* __restrict window, float gain, float* __restrict output,
                 float* __restrict tail, int hop) QV_NONBLOCKING
 {
+  using F = typename V::F;
+  const F g = V::Set(gain);
   int i = 0;
   for (; i + V::kLanes <= hop; i += V::kLanes)
   {
-    V::Store(output + i, V::Add(V::Mul(V::Load(frame + i), V::Load(window + i)), V::Load(tail + i)));
-    V::Store(tail + i, V::Mul(V::Load(frame + hop + i), V::Load(window + hop + i)));
+    V::Store(output + i, V::Add(V::Mul(V::Mul(V::Load(frame + i), V::Load(window + i)), g), V::Load(tail + i)));
+    V::Store(tail + i, V::Mul(V::Mul(V::Load(frame + hop + i), V::Load(window + hop + i)), g));
   }
   for (; i < hop; ++i)
   {
-    output[i] = frame[i] * window[i] + tail[i];
-    tail[i] = frame[hop + i] * window[hop + i];
+    output[i] = frame[i] * window[i] * gain + tail[i];
+    tail[i] = frame[hop + i] * window[hop + i] * gain;
   }
 }
 

@@ -8,16 +8,17 @@ void OverlapAddFramer::SetUp(int transformSize, float synthesisGain)
   const auto half = static_cast<size_t>(transformSize / 2);
   const auto hop = half / 2;
   // Memory before sizes: if growing throws, the framer keeps its old, consistent size.
-  for (auto* a : {&mRing, &mWindow, &mSynthesis})
+  for (auto* a : {&mRing, &mWindow})
     a->reserve(half);
   for (auto* a : {&mOutput, &mTail})
     a->reserve(hop);
-  for (auto* a : {&mRing, &mWindow, &mSynthesis})
+  for (auto* a : {&mRing, &mWindow})
     a->resize(half);
   for (auto* a : {&mOutput, &mTail})
     a->resize(hop);
   mFrameLength = static_cast<int>(half);
   mHopSize = static_cast<int>(hop);
+  mSynthesisGain = synthesisGain;
 
   // Square root of the periodic Hann window of N/2 points; the angle, cosine and difference in
   // double precision, the square root in single.
@@ -26,7 +27,6 @@ void OverlapAddFramer::SetUp(int transformSize, float synthesisGain)
     const double angle = 6.283185307179586 * i / mFrameLength;
     const auto hann = static_cast<float>(0.5 - 0.5 * std::cos(angle));
     mWindow[static_cast<size_t>(i)] = std::sqrt(hann);
-    mSynthesis[static_cast<size_t>(i)] = mWindow[static_cast<size_t>(i)] * synthesisGain;
   }
   Clear();
 }
@@ -58,5 +58,5 @@ void OverlapAddFramer::Analyse(float* dest) const QV_NONBLOCKING
 
 void OverlapAddFramer::Synthesise(const float* frame) QV_NONBLOCKING
 {
-  mKernels->overlapAdd(frame, mSynthesis.data(), mOutput.data(), mTail.data(), mHopSize);
+  mKernels->overlapAdd(frame, mWindow.data(), mSynthesisGain, mOutput.data(), mTail.data(), mHopSize);
 }

@@ -20,9 +20,9 @@
 class OverlapAddFramer
 {
 public:
-  // Sizes for N points (a power of two, at least 16) and clears. synthesisGain is folded into the
-  // synthesis window: 1/N undoes an unscaled inverse transform, and being a power of two it
-  // changes no bits against scaling the transform's output first. Allocates only when N grows.
+  // Sizes for N points (a power of two, at least 16) and clears. synthesisGain scales every
+  // synthesis frame: 1/N undoes an unscaled inverse transform, and being a power of two it changes
+  // no bits against scaling the transform's output first. Allocates only when N grows.
   void SetUp(int transformSize, float synthesisGain);
   // Back to silence; the sizes and windows stay.
   void Clear();
@@ -65,8 +65,8 @@ private:
   std::vector<float> mRing;        // N/2 inputs
   std::vector<float> mOutput;      // N/4 outputs due, in order
   std::vector<float> mTail;        // N/4: second quarter of the last synthesis frame
-  std::vector<float> mWindow;      // N/2: square root of the periodic Hann window
-  std::vector<float> mSynthesis;   // N/2: the window times the synthesis gain
+  std::vector<float> mWindow;      // N/2: square root of the periodic Hann window, both ways
+  float mSynthesisGain = 1.0f;
   int mFrameLength = 0;
   int mHopSize = 0;
   int mPos = 0;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-
 namespace
 {
 constexpr float kSideExponent = 0.79037f; // side gain = w^0.79037

@@ -10,6 +10,7 @@
 // as one whole 32-bit value through the helpers below (a plain move on x86-64, never torn).
 
 #include <atomic>
+#include <cstddef>
 
 #include "Realtime.h"
 

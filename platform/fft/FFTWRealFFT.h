@@ -9,7 +9,7 @@
 // Real-input FFT of N points on FFTW (single precision).
 //
 // Two ways to call it:
-// - Split spectrum, with the conventions the width engine's specification of the transform names:
+// - Split spectrum, with the conventions the width engine was first written against:
 //     fft:  unscaled forward transform X[k] = sum x[n] e^(-2 pi i k n / N), bins 0..N/2 into re/im;
 //           im[0] and im[N/2] are exactly 0; the input is left unchanged.
 //     ifft: inverse of fft, scaled by 1/N so that ifft(fft(x)) == x up to rounding; im[0] and

@@ -187,8 +187,8 @@ TEST(EngineKernels, LevelsSmoothingAndWindowsGiveTheSameBitsOnEverySet)
     EXPECT_EQ(windowedA, windowedB) << length;
     std::vector<float> outputA(static_cast<size_t>(length)), tailA = Noise(static_cast<size_t>(length), 56);
     std::vector<float> outputB = outputA, tailB = tailA;
-    KernelsFor(VectorIsa::Sse2).overlapAdd(frame.data(), window.data(), outputA.data(), tailA.data(), length);
-    KernelsFor(VectorIsa::Avx2).overlapAdd(frame.data(), window.data(), outputB.data(), tailB.data(), length);
+    KernelsFor(VectorIsa::Sse2).overlapAdd(frame.data(), window.data(), 0.25f, outputA.data(), tailA.data(), length);
+    KernelsFor(VectorIsa::Avx2).overlapAdd(frame.data(), window.data(), 0.25f, outputB.data(), tailB.data(), length);
     EXPECT_EQ(outputA, outputB) << length;
     EXPECT_EQ(tailA, tailB) << length;
   }
