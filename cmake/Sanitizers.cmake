@@ -2,13 +2,13 @@
 # (benchmarks, the bundle install, the host program).
 set(QUORVANE_SANITIZED OFF)
 set(_qv_count 0)
-foreach(opt QUORVANE_RTSAN QUORVANE_ASAN QUORVANE_TSAN)
+foreach(opt QUORVANE_RTSAN QUORVANE_ASAN QUORVANE_TSAN QUORVANE_FUZZ)
   if(${opt})
     math(EXPR _qv_count "${_qv_count} + 1")
   endif()
 endforeach()
 if(_qv_count GREATER 1)
-  message(FATAL_ERROR "Choose one of QUORVANE_RTSAN, QUORVANE_ASAN, QUORVANE_TSAN per build folder")
+  message(FATAL_ERROR "Choose one of QUORVANE_RTSAN, QUORVANE_ASAN, QUORVANE_TSAN, QUORVANE_FUZZ per build folder")
 endif()
 
 if(QUORVANE_RTSAN)
@@ -26,6 +26,16 @@ elseif(QUORVANE_TSAN)
   add_compile_options(-fsanitize=thread -g)
   add_link_options(-fsanitize=thread)
   set(QUORVANE_SANITIZED ON)
+elseif(QUORVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QUORVANE_FUZZ needs clang (configure with CMAKE_CXX_COMPILER=clang++-22)")
+  endif()
+  # Everything is built with the fuzzer's coverage and ASan+UBSan; only the fuzz target links
+  # libFuzzer itself (tests/fuzz), and no other test is built.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined -g)
+  add_link_options(-fsanitize=address,undefined)
+  set(QUORVANE_SANITIZED ON)
 endif()
 
 # quorvane_add_test(NAME SOURCES ... LIBS ... [LABELS ...])
@@ -33,6 +43,9 @@ endif()
 # ThreadSanitizer build; the plain and ASan builds run every test.
 function(quorvane_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(QUORVANE_FUZZ)
+    return()
+  endif()
   if(QUORVANE_RTSAN AND NOT "realtime" IN_LIST T_LABELS)
     return()
   endif()

@@ -1,9 +1,12 @@
 #pragma once
 
 // Flush-to-zero and denormals-are-zero for the calling thread, on for the lifetime of the guard.
-// Construction sets bit 15 (FTZ) then bit 6 (DAZ) of MXCSR, one at a time; destruction clears
-// bit 15 then bit 6, one at a time, whatever they were before; every other bit is left alone.
-// Being a guard, the modes are cleared on every way out of the scope, exceptions included.
+// Construction notes the two modes as the caller had them, then sets bit 15 (FTZ) then bit 6
+// (DAZ) of MXCSR, one at a time; destruction gives each of the two bits back the state it had at
+// construction, FTZ first, one at a time; every other bit is left alone. The caller's modes come
+// back whatever they were: a host that runs its audio threads with them on (most do) must not
+// find them off after the plug-in, or every plug-in after it slows down on denormals. Being a
+// guard, this happens on every way out of the scope, exceptions included.
 // Threads: affects only the thread that constructs it (the audio thread in ProcessBlock).
 
 #include "Realtime.h"
@@ -22,6 +25,7 @@ public:
   ScopedFlushDenormals() QV_NONBLOCKING
   {
 #ifdef QV_HAVE_MXCSR
+    mEntryModes = _mm_getcsr() & (kFlushToZero | kDenormalsAreZero);
     _mm_setcsr(_mm_getcsr() | kFlushToZero);
     _mm_setcsr(_mm_getcsr() | kDenormalsAreZero);
 #endif
@@ -30,11 +34,14 @@ public:
   ~ScopedFlushDenormals() QV_NONBLOCKING
   {
 #ifdef QV_HAVE_MXCSR
-    _mm_setcsr(_mm_getcsr() & ~kFlushToZero);
-    _mm_setcsr(_mm_getcsr() & ~kDenormalsAreZero);
+    _mm_setcsr((_mm_getcsr() & ~kFlushToZero) | (mEntryModes & kFlushToZero));
+    _mm_setcsr((_mm_getcsr() & ~kDenormalsAreZero) | (mEntryModes & kDenormalsAreZero));
 #endif
   }
 
   ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
   ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
+
+private:
+  unsigned mEntryModes = 0;
 };

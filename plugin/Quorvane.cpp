@@ -306,6 +306,12 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
     return;
   }
 
+  // Under the framework's host bypass the block runs unheard, only to keep the engine, the dry
+  // delay and the envelopes going: both meters stand still and nothing new reaches the editor.
+  const bool handOff = !IsHostBypassedBlock();
+  float* const widthMeter = handOff ? mWidthMeter : mUnheardWidthMeter;
+  std::atomic<bool>& widthMeterReady = handOff ? mWidthMeterReady : mUnheardWidthMeterReady;
+
   // Run by run, each step of the frame loop over the whole run. Every frame gets the same
   // operations in the same order as one frame at a time would, so the output and the envelopes
   // are the same bits.
@@ -332,8 +338,8 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
       run.side[i] = (inL - inR) * 0.5f;
     }
     mDryDelay->ProcessBlock(run.inL, run.inR, run.dryL, run.dryR, n);
-    mEngine->ProcessBlock(run.mid, run.side, run.outMid, run.outSide, n, mWidthCurve, mWidthMeter, monoSafe,
-                          mWidthMeterReady);
+    mEngine->ProcessBlock(run.mid, run.side, run.outMid, run.outSide, n, mWidthCurve, widthMeter, monoSafe,
+                          widthMeterReady);
 
     for (int i = 0; i < n; ++i)
     {
@@ -409,8 +415,11 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
   const float s = mSumEnvelope < kEnvelopeFloor ? kEnvelopeFloor : mSumEnvelope;
   const float d = mDiffEnvelope < kEnvelopeFloor ? kEnvelopeFloor : mDiffEnvelope;
   mCorrelation = s >= d ? 1.0f - d / s : s / d - 1.0f;
-  mCorrMeter.store((mCorrelation + 1.0f) * 0.5f, std::memory_order_relaxed);
-  mCorrMeterReady.store(true, std::memory_order_release);
+  if (handOff)
+  {
+    mCorrMeter.store((mCorrelation + 1.0f) * 0.5f, std::memory_order_relaxed);
+    mCorrMeterReady.store(true, std::memory_order_release);
+  }
 }
 
 // --- editor hooks (the editor fills them in) ---

@@ -8,15 +8,16 @@
 // - constructor / destructor: the host's creating / releasing thread (construction under the
 //   creation lock of MakePlug).
 // - OnParamChange, createcurve: whichever thread delivers a change: the audio thread for VST3 host
-//   changes (before the block), the user-interface thread for editor edits, the thread that
-//   restores a state or preset, the host's initialisation call.
+//   changes (before the block), the AAX host's parameter thread, the user-interface thread for
+//   editor edits, the thread that restores a state or preset, the host's initialisation call.
 // - OnParamChangeUI: the thread of the change, or the user-interface thread for values sent to
 //   the editor.
 // - OnIdle: the host's main thread, every 20 ms.
-// - OnReset / OnActivate: the host's set-up thread, never during a block.
+// - OnReset / OnActivate: the host's set-up thread, never during a block; in the AAX build OnReset
+//   also runs on the render thread, right before a block longer than any before.
 // - ProcessBlock: the audio thread.
-// Members shared between these threads are atomics (or arrays touched only through
-// std::atomic_ref): each is written and read whole; the two meters hand over with release/acquire
+// Members shared between these threads are atomics (or arrays touched only entry by entry through
+// quorvane::LoadRelaxed / StoreRelaxed): each is written and read whole; the two meters hand over with release/acquire
 // on their ready flags. No lock is taken.
 
 #include "IPlugAPI.h"
@@ -138,9 +139,10 @@ public:
   void OnParamChangeUI(int paramIdx, iplug::EParamSource source) override;
   // Main thread, every 20 ms: hands meter data to an open editor.
   void OnIdle() override;
-  // Audio thread: one block.
+  // Audio thread: one block (also while the framework's host bypass is on, unheard).
   void ProcessBlock(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING override;
-  // Set-up thread, no block running: prepares processing for the current sample rate.
+  // Set-up thread, no block running (AAX: also the render thread, before a longer block; at an
+  // unchanged rate it then resizes nothing): prepares processing for the current sample rate.
   void OnReset() override;
   // Set-up thread: activation runs the reset; deactivation does nothing.
   void OnActivate(bool active) override;
@@ -245,6 +247,10 @@ private:
   // Set by the first reset: a block that arrives before it (a host breaking the calling order)
   // is answered with silence instead of running on unsized buffers.
   std::atomic<bool> mProcessingReady{false};
+  // What the engine writes instead of mWidthMeter and mWidthMeterReady while the framework's host
+  // bypass is on (audio thread only; nobody reads it).
+  alignas(quorvane::kSharedFloatAlignment) float mUnheardWidthMeter[kNumMeterEntries] = {};
+  std::atomic<bool> mUnheardWidthMeterReady{false};
 
   // ProcessBlock goes through a block in runs of up to kRunFrames frames, each step of the frame
   // loop done for the whole run before the next: audio-thread scratch, sized here so that nothing

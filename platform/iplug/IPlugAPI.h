@@ -2,7 +2,7 @@
 
 // Chooses the base a plug-in class derives from, by the build's host API:
 //   QV_API_VST3 -> iplug::IPlugVST3 (the VST3 wrapper, "IPlugVST3.h")
-//   QV_API_AAX  -> reserved for the AAX wrapper
+//   QV_API_AAX  -> iplug::IPlugAAX (the AAX wrapper, "IPlugAAX.h")
 //   neither     -> iplug::IPlugHostless (no host; tests and tools)
 // Every base has the constructor Base(const InstanceInfo&, const Config&), derives from
 // IPlugAPIBase and IPlugProcessor, and is constructed under the creation lock (MakePlug).
@@ -19,7 +19,11 @@ namespace iplug
 using Plugin = IPlugVST3;
 }
 #elif defined(QV_API_AAX)
-#  error "The AAX wrapper is not part of this build"
+#  include "IPlugAAX.h"
+namespace iplug
+{
+using Plugin = IPlugAAX;
+}
 #else
 #  include "IPlugHostless.h"
 namespace iplug

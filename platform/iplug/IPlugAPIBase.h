@@ -31,8 +31,9 @@ public:
   virtual void InformHostOfPresetChange() {}
 
   // --- idle ---
-  // A wrapper calls this every kIdleTimerPeriodMs on the main thread; it runs OnIdle.
-  void OnTimer() { OnIdle(); }
+  // A wrapper calls this every kIdleTimerPeriodMs on the main thread; it runs OnIdle. A wrapper
+  // that hands work to the main thread (AAX: host changes for the editor) does it here first.
+  virtual void OnTimer() { OnIdle(); }
   // The plug-in's idle hook; does nothing by default.
   virtual void OnIdle() {}
 

@@ -31,6 +31,18 @@ inline constexpr int kMaxChannels = 8;
 // Block size the processor base preallocates before a host announces its own.
 inline constexpr int kDefaultBlockSize = 512;
 
+// Most frames a wrapper prepares its conversion buffers for ahead of time. A wrapper that must
+// follow the host's block length on the audio thread reserves this much at set-up, so that growing
+// its block size there allocates nothing; longer blocks go in pieces.
+inline constexpr int kMaxPreparedBlockSize = 8192;
+
+// Direction of a bus.
+enum ERoute
+{
+  kInput = 0,
+  kOutput = 1
+};
+
 // Period of the idle timer that every host wrapper drives, in milliseconds.
 inline constexpr int kIdleTimerPeriodMs = 20;
 

@@ -22,33 +22,80 @@ IPlugProcessor::IPlugProcessor(const Config& config)
 
 IPlugProcessor::~IPlugProcessor() = default;
 
-bool IPlugProcessor::ParseChannelIOStr(const char* str, int& nInputs, int& nOutputs)
+namespace
 {
-  if (str == nullptr)
-    return false;
-  const char* p = str;
-  while (*p == ' ')
-    ++p;
-  auto readCount = [&p](int& out) {
+// Largest channel count a configuration text may name; keeps the arithmetic far from overflow.
+constexpr int kMaxChannelsInText = 1024;
+
+// One side of a configuration: channel counts separated by '.', up to '-', ' ' or the end.
+bool ParseSide(const char*& p, ERoute direction, IOConfig& config)
+{
+  for (;;)
+  {
     if (!std::isdigit(static_cast<unsigned char>(*p)))
       return false;
     int n = 0;
     while (std::isdigit(static_cast<unsigned char>(*p)))
     {
       n = n * 10 + (*p - '0');
-      if (n > kMaxChannels)
+      if (n > kMaxChannelsInText)
         return false;
       ++p;
     }
-    out = n;
-    return true;
-  };
-  int in = 0;
-  int out = 0;
-  if (!readCount(in) || *p != '-')
+    if (n > 0)
+      config.AddBusInfo(direction, n);
+    if (*p != '.')
+      return true;
+    ++p;
+  }
+}
+} // namespace
+
+int IPlugProcessor::ParseChannelIOStr(const char* str, std::vector<IOConfig>& configs, int& totalNInChans,
+                                      int& totalNOutChans, int& totalNInBuses, int& totalNOutBuses)
+{
+  configs.clear();
+  totalNInChans = totalNOutChans = totalNInBuses = totalNOutBuses = 0;
+  if (str == nullptr)
+    return 0;
+
+  std::vector<IOConfig> parsed;
+  const char* p = str;
+  for (;;)
+  {
+    while (*p == ' ')
+      ++p;
+    if (*p == '\0')
+      break;
+    IOConfig config;
+    if (!ParseSide(p, kInput, config) || *p != '-')
+      return 0;
+    ++p;
+    if (!ParseSide(p, kOutput, config) || (*p != '\0' && *p != ' '))
+      return 0;
+    parsed.push_back(std::move(config));
+  }
+
+  for (const IOConfig& config : parsed)
+  {
+    totalNInChans = std::max(totalNInChans, config.GetTotalNChannels(kInput));
+    totalNOutChans = std::max(totalNOutChans, config.GetTotalNChannels(kOutput));
+    totalNInBuses = std::max(totalNInBuses, config.NBuses(kInput));
+    totalNOutBuses = std::max(totalNOutBuses, config.NBuses(kOutput));
+  }
+  configs = std::move(parsed);
+  return static_cast<int>(configs.size());
+}
+
+bool IPlugProcessor::ParseChannelIOStr(const char* str, int& nInputs, int& nOutputs)
+{
+  std::vector<IOConfig> configs;
+  int maxIn = 0, maxOut = 0, maxInBuses = 0, maxOutBuses = 0;
+  if (ParseChannelIOStr(str, configs, maxIn, maxOut, maxInBuses, maxOutBuses) == 0)
     return false;
-  ++p;
-  if (!readCount(out) || (*p != '\0' && *p != ' '))
+  const int in = configs[0].GetTotalNChannels(kInput);
+  const int out = configs[0].GetTotalNChannels(kOutput);
+  if (in > kMaxChannels || out > kMaxChannels)
     return false;
   nInputs = in;
   nOutputs = out;
@@ -67,8 +114,22 @@ void IPlugProcessor::SetBlockSize(int blockSize)
   {
     mInData[c].assign(static_cast<std::size_t>(blockSize), 0.0);
     mOutData[c].assign(static_cast<std::size_t>(blockSize), 0.0);
+    mUnheardData[c].assign(static_cast<std::size_t>(blockSize), 0.0);
+    mUnheardPtrs[c] = mUnheardData[c].data();
   }
   mBlockSize.store(blockSize, std::memory_order_relaxed);
+}
+
+void IPlugProcessor::ReserveBlockSize(int maxBlockSize)
+{
+  const auto frames = static_cast<std::size_t>(std::max(maxBlockSize, 1));
+  for (int c = 0; c < kMaxChannels; ++c)
+  {
+    mInData[c].reserve(frames);
+    mOutData[c].reserve(frames);
+    mUnheardData[c].reserve(frames);
+    mUnheardPtrs[c] = mUnheardData[c].data();
+  }
 }
 
 void IPlugProcessor::SetLatency(int latency)
@@ -142,9 +203,14 @@ void IPlugProcessor::FeedBypassDelay(double** inputs, int nFrames) QV_NONBLOCKIN
 
 void IPlugProcessor::ProcessPiece(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING
 {
-  if (GetBypassed())
+  // Set for every piece, so that no way out of an earlier one can leave it standing.
+  mHostBypassedBlock = GetBypassed();
+  if (mHostBypassedBlock)
   {
+    // The plug-in runs first, unheard: the outputs may be the inputs' memory.
+    ProcessUnheard(inputs, nFrames);
     BypassBlock(inputs, outputs, nFrames);
+    mHostBypassedBlock = false;
     return;
   }
   // The bypass delay hears the input while the plug-in processes too, so that switching the host
@@ -154,19 +220,45 @@ void IPlugProcessor::ProcessPiece(double** inputs, double** outputs, int nFrames
   ProcessBlock(inputs, outputs, nFrames);
 }
 
-void IPlugProcessor::ProcessBuffers(float* const* inputs, float* const* outputs, int nFrames) QV_NONBLOCKING
+void IPlugProcessor::ProcessUnheard(double** inputs, int nFrames) QV_NONBLOCKING
 {
   const int blockSize = GetBlockSize();
+  std::array<double*, kMaxChannels> pieceIn{};
+  for (int done = 0; done < nFrames;)
+  {
+    const int n = std::min(nFrames - done, blockSize);
+    for (int c = 0; c < mNInChannels; ++c)
+      pieceIn[c] = inputs[c] + done;
+    ProcessBlock(pieceIn.data(), mUnheardPtrs.data(), n);
+    done += n;
+  }
+}
+
+void IPlugProcessor::ProcessEmpty() QV_NONBLOCKING
+{
   for (int c = 0; c < kMaxChannels; ++c)
   {
     mInPtrs[c] = mInData[c].data();
     mOutPtrs[c] = mOutData[c].data();
   }
+  // Under the host bypass an empty block has no audio to keep going and nothing to hand on.
+  mHostBypassedBlock = false;
+  if (!GetBypassed())
+    ProcessBlock(mInPtrs.data(), mOutPtrs.data(), 0);
+}
+
+void IPlugProcessor::ProcessBuffers(float* const* inputs, float* const* outputs, int nFrames) QV_NONBLOCKING
+{
   if (nFrames <= 0)
   {
-    if (!GetBypassed())
-      ProcessBlock(mInPtrs.data(), mOutPtrs.data(), 0);
+    ProcessEmpty();
     return;
+  }
+  const int blockSize = GetBlockSize();
+  for (int c = 0; c < kMaxChannels; ++c)
+  {
+    mInPtrs[c] = mInData[c].data();
+    mOutPtrs[c] = mOutData[c].data();
   }
 
   for (int done = 0; done < nFrames;)
@@ -206,13 +298,7 @@ void IPlugProcessor::ProcessBuffers(double* const* inputs, double* const* output
 
   if (nFrames <= 0)
   {
-    for (int c = 0; c < kMaxChannels; ++c)
-    {
-      mInPtrs[c] = mInData[c].data();
-      mOutPtrs[c] = mOutData[c].data();
-    }
-    if (!GetBypassed())
-      ProcessBlock(mInPtrs.data(), mOutPtrs.data(), 0);
+    ProcessEmpty();
     return;
   }
 

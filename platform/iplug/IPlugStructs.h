@@ -5,6 +5,8 @@
 // Threads: Config and InstanceInfo are read only after construction. An IByteChunk belongs to the
 // thread that fills or reads it; it allocates, so it is never used on the audio thread.
 
+#include "IPlugConstants.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,6 +56,35 @@ struct Config
 // Per-instance creation record. Hosts on this platform need nothing in it; it is passed through.
 struct InstanceInfo
 {
+};
+
+// One bus of a channel configuration.
+struct IBusInfo
+{
+  ERoute mDirection = kInput;
+  int mNChans = 0;
+};
+
+// One channel configuration: its input buses and its output buses, in order. "2.1-2" has two
+// input buses (2 and 1 channels) and one output bus (2 channels); a side of "0" has no bus.
+struct IOConfig
+{
+  std::vector<IBusInfo> mBusInfo[2];
+
+  void AddBusInfo(ERoute direction, int nChans) { mBusInfo[direction].push_back({direction, nChans}); }
+  int NBuses(ERoute direction) const { return static_cast<int>(mBusInfo[direction].size()); }
+  // Channels on bus busIdx, 0 for a bus that does not exist.
+  int NChansOnBusSAFE(ERoute direction, int busIdx) const
+  {
+    return busIdx >= 0 && busIdx < NBuses(direction) ? mBusInfo[direction][static_cast<std::size_t>(busIdx)].mNChans : 0;
+  }
+  int GetTotalNChannels(ERoute direction) const
+  {
+    int total = 0;
+    for (const IBusInfo& bus : mBusInfo[direction])
+      total += bus.mNChans;
+    return total;
+  }
 };
 
 // Growable byte buffer for stored states and presets. Numbers are written least significant

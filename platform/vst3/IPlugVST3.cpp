@@ -191,6 +191,12 @@ tresult IPlugVST3::loadComponentState(IBStream* state)
   if (!state)
     return kInvalidArgument;
 
+  // The host's stream need not start at 0 (host data may lie ahead of ours): positions below
+  // are counted from where it stands now. A stream that cannot tell is taken to start at 0.
+  int64 start = 0;
+  if (state->tell(&start) != kResultOk || start < 0)
+    start = 0;
+
   // 1. Everything the stream delivers, in pieces, up to the cap.
   IByteChunk chunk;
   uint8_t piece[kStateReadPiece];
@@ -214,11 +220,20 @@ tresult IPlugVST3::loadComponentState(IBStream* state)
   if (ok)
   {
     int64 where = 0;
+    ok = state->seek(start + pos, IBStream::kIBSeekSet, &where) == kResultOk;
+    // A stream may deliver fewer bytes than asked for: read until the four are in, the stream
+    // ends or it reports an error.
     uint8_t bytes[4] = {};
-    int32 nRead = 0;
-    ok = state->seek(pos, IBStream::kIBSeekSet, &where) == kResultOk
-         && state->read(bytes, 4, &nRead) == kResultOk;
-    if (ok && nRead == 4)
+    int32 got = 0;
+    while (ok && got < 4)
+    {
+      int32 nRead = 0;
+      ok = state->read(bytes + got, 4 - got, &nRead) == kResultOk;
+      if (nRead <= 0)
+        break;
+      got += std::min(nRead, 4 - got);
+    }
+    if (ok && got == 4)
       bypass = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8)
                                     | (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
   }
@@ -237,6 +252,13 @@ tresult PLUGIN_API IPlugVST3::setComponentState(IBStream* /*state*/)
   return kResultOk;
 }
 
+ParamValue PLUGIN_API IPlugVST3::getParamNormalized(ParamID tag)
+{
+  // Every parameter of the list is one of ours: the value lives in its atomic.
+  const auto* param = dynamic_cast<const AtomicParameterValue*>(getParameterObject(tag));
+  return param ? param->Normalized() : 0.0;
+}
+
 tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
 {
   if (!std::isfinite(value))
@@ -249,8 +271,15 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
   {
     auto* preset = static_cast<IPlugVST3PresetParameter*>(getParameterObject(kPresetParamID));
     const int idx = preset ? preset->PresetIndex(value) : -1;
-    if (idx >= 0)
-      RestorePreset(idx);
+    if (idx >= 0 && RestorePreset(idx))
+    {
+      // The host only set "Preset": its view of every other parameter would stay stale (its
+      // automation, generic editor and undo disagreeing with what plays) unless it is refreshed
+      // and the host told to read it again.
+      UpdateHostView(*this, parameters, GetBypassed());
+      if (IComponentHandler* handler = getComponentHandler())
+        handler->restartComponent(kParamValuesChanged);
+    }
   }
   else if (tag < static_cast<ParamID>(NParams()) && HasUI())
   {

@@ -5,7 +5,8 @@
 // from it through iplug::Plugin (IPlugAPI.h) when built with QV_API_VST3.
 //
 // What the host sees: one stereo input and one stereo output bus (no other arrangement is
-// accepted), 32- and 64-bit processing, latency from the framework (a change is signalled with
+// accepted), 32- and 64-bit processing, no process context asked for, output silence flags set
+// per channel for a block of zeros, latency from the framework (a change is signalled with
 // restartComponent(kLatencyChanged)), tail 0, the parameters "Preset" (0x10001), "Bypass"
 // (0x10000) and the plug-in's own (0 .. n-1), one unit "Root" with the program list
 // "Factory Presets", the stored state (parameter block + host-bypass flag), no MIDI mapping and
@@ -71,6 +72,10 @@ public:
 
   // --- IEditController (main thread) ---
   tresult PLUGIN_API setComponentState(IBStream* state) override;
+  // The host's view of a value (any non-audio host thread; whole while another thread changes it).
+  Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID tag) override;
+  // A "Preset" value recalls that preset; the host's view of every parameter then follows it and
+  // the host is asked to read the values again (restartComponent with kParamValuesChanged).
   tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value) override;
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 

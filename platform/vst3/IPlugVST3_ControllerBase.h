@@ -1,9 +1,12 @@
 #pragma once
 
 // iplug::IPlugVST3ControllerBase: builds what a VST3 host sees of the plug-in's parameters and
-// presets (the controller side), and keeps the host's view in step after a state restore.
+// presets (the controller side), and keeps the host's view in step after a state restore or a
+// preset recall.
 //
-// Threads: the host's main thread (initialize, setState).
+// Threads: Initialize on the host's main thread (initialize). UpdateHostView on the thread that
+// restores a state or recalls a preset; two such threads may run it at once, each value being an
+// atomic of its parameter object.
 
 #include <public.sdk/source/vst/vsteditcontroller.h>
 #include <public.sdk/source/vst/vstparameters.h>

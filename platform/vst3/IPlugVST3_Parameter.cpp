@@ -121,7 +121,7 @@ IPlugVST3Parameter::IPlugVST3Parameter(IParam* param, ParamID id, UnitID unitID)
   info.defaultNormalizedValue = param->GetDefault(true);
   info.unitId = unitID;
   info.flags = (param->GetCanAutomate() ? ParameterInfo::kCanAutomate : 0) | (isList ? ParameterInfo::kIsList : 0);
-  valueNormalized = info.defaultNormalizedValue;
+  setNormalized(info.defaultNormalizedValue);
   precision = param->GetDisplayPrecision();
 }
 
@@ -164,7 +164,7 @@ IPlugVST3PresetParameter::IPlugVST3PresetParameter(const IPluginBase& plug, int 
   info.defaultNormalizedValue = 0.0;
   info.unitId = kRootUnitId;
   info.flags = ParameterInfo::kIsProgramChange;
-  valueNormalized = 0.0;
+  setNormalized(0.0);
 }
 
 int IPlugVST3PresetParameter::PresetIndex(ParamValue valueNormalized) const
@@ -234,14 +234,14 @@ ParameterInfo BypassInfo()
 } // namespace
 
 IPlugVST3BypassParameter::IPlugVST3BypassParameter()
-: StringListParameter(BypassInfo())
+: AtomicValueParameter(BypassInfo())
 {
   String128 text;
   Utf8ToString128("off", text);
   appendString(text);
   Utf8ToString128("on", text);
   appendString(text);
-  valueNormalized = 0.0;
+  setNormalized(0.0);
 }
 
 } // namespace iplug

@@ -27,6 +27,34 @@ void FlushSubnormals(Sample* samples, int nFrames) QV_NONBLOCKING
     if (std::fabs(samples[i]) < smallest)
       samples[i] = std::copysign(Sample(0), samples[i]);
 }
+
+template <typename Sample>
+bool AllZero(const Sample* samples, int nFrames) QV_NONBLOCKING
+{
+  for (int i = 0; i < nFrames; ++i)
+    if (samples[i] != Sample(0))
+      return false;
+  return true;
+}
+
+// One bit per output channel the audio entry wrote (the first two): set when the block left
+// only zeros in it, so that the host may skip silence further down the chain. Nothing is
+// claimed for an empty block or a channel the host did not give.
+uint64 SilenceFlags(const AudioBusBuffers& out, int32 sampleSize, int nFrames) QV_NONBLOCKING
+{
+  uint64 flags = 0;
+  if (nFrames <= 0)
+    return flags;
+  for (int c = 0; c < 2 && c < out.numChannels; ++c)
+  {
+    const bool silent = sampleSize == kSample64
+                          ? out.channelBuffers64 && out.channelBuffers64[c] && AllZero(out.channelBuffers64[c], nFrames)
+                          : out.channelBuffers32 && out.channelBuffers32[c] && AllZero(out.channelBuffers32[c], nFrames);
+    if (silent)
+      flags |= uint64(1) << c;
+  }
+  return flags;
+}
 } // namespace
 
 IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config)
@@ -103,7 +131,7 @@ void IPlugVST3ProcessorBase::ProcessAudio(ProcessData& data) QV_NONBLOCKING
       FlushSubnormals(channel, nFrames);
   }
   if (out)
-    out->silenceFlags = 0;
+    out->silenceFlags = SilenceFlags(*out, data.symbolicSampleSize, nFrames);
 }
 
 void IPlugVST3ProcessorBase::OutputSilence(ProcessData& data) QV_NONBLOCKING

@@ -29,7 +29,8 @@ public:
   void ProcessParameterChanges(Steinberg::Vst::IParameterChanges* changes, IPlugAPIBase& plug) QV_NONBLOCKING;
 
   // Runs the audio entry on the host's buffers (32- or 64-bit as the block says). Channels the
-  // host does not give are unconnected; 0 frames or no buffers are safe.
+  // host does not give are unconnected; 0 frames or no buffers are safe. The output bus's silence
+  // flags tell which of the two channels the block left all zeros.
   void ProcessAudio(Steinberg::Vst::ProcessData& data) QV_NONBLOCKING;
 
   // Writes silence to every output channel the host gave (used before set-up).

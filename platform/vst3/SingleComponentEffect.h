@@ -50,7 +50,8 @@ protected:
 
 class SingleComponentEffect : public detail::ControllerStatePart,
                               public detail::ComponentStatePart,
-                              public IAudioProcessor
+                              public IAudioProcessor,
+                              public IProcessContextRequirements
 {
 public:
   SingleComponentEffect();
@@ -81,6 +82,10 @@ public:
   tresult PLUGIN_API setProcessing(TBool state) override;
   uint32 PLUGIN_API getTailSamples() override { return kNoTail; }
 
+  // --- IProcessContextRequirements (host's main thread, before processing starts) ---
+  // Default: the effect reads nothing of the process context, so it asks for nothing.
+  uint32 PLUGIN_API getProcessContextRequirements() override { return 0; }
+
   // --- IEditController / IUnitInfo (main thread) ---
   // The SDK's controller indexes its lists unchecked (or throws); a host's bad index or value
   // must get an error code instead, so every index and value is checked here first.
@@ -99,6 +104,7 @@ public:
   DEFINE_INTERFACES
     DEF_INTERFACE(IComponent)
     DEF_INTERFACE(IAudioProcessor)
+    DEF_INTERFACE(IProcessContextRequirements)
   END_DEFINE_INTERFACES(EditControllerEx1)
   REFCOUNT_METHODS(EditControllerEx1)
 

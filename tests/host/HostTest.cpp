@@ -1,6 +1,7 @@
 // The built bundle in a real host: JUCE's VST3 hosting scans Quorvane.vst3 from disk, makes
 // instances and drives them as a JUCE-based DAW would. Checks what such a host shows (name,
-// vendor, category, parameters, programs, latency) and what it hears (bypass null test in
+// vendor, category, parameters, programs, every value after a program change, latency) and what
+// it hears (bypass null test in
 // single and double precision, "Master Width" widening), and that a saved state restores to the
 // same bytes.
 //
@@ -143,6 +144,48 @@ TEST(HostTest, ParametersAndPrograms)
   juce::MemoryBlock saved;
   p->getStateInformation(saved);
   EXPECT_DOUBLE_EQ(StateValue(ComponentState(saved), 5), 300.0);
+  p->releaseResources();
+}
+
+// Choosing a program in the host's program list: afterwards every parameter the host shows
+// reads the preset's value, as its automation lanes and generic editors would.
+TEST(HostTest, ProgramChangeShowsThePresetsValues)
+{
+  auto p = MakeInstance(44100.0, 512);
+  p->prepareToPlay(44100.0, 512);
+  // Values other than the preset's first, set the way the host's automation sets them.
+  Automate(*Param(*p, "Master Width"), 0.1f);
+  Automate(*Param(*p, "2k Width"), 0.9f);
+  Automate(*Param(*p, "Mono Mix"), 1.0f);
+  juce::AudioBuffer<float> buffer(2, 512);
+  buffer.clear();
+  juce::MidiBuffer midi;
+  p->processBlock(buffer, midi);
+
+  p->setCurrentProgram(7); // "WidenHighs"
+  // The host hands the program change to the next block too, where it changes nothing.
+  p->processBlock(buffer, midi);
+
+  const struct
+  {
+    const char* name;
+    int skip;
+    float normalized;
+    const char* text;
+  } expected[] = {
+    {"Bypass", 1, 0.0f, "Process"},   {"20k Width", 0, 1.0f, "100"},  {"2k Width", 0, 0.5f, "50"},
+    {"200Hz Width", 0, 0.5f, "50"},   {"20Hz Width", 0, 0.5f, "50"},  {"Master Width", 0, 2.0f / 3.0f, "200"},
+    {"Width Gains", 0, 1.0f, "Width Adjust"}, {"Width Limiter", 0, 1.0f, "Mono Safe"},
+    {"Output Trim", 0, 0.5f, "0.0"},  {"Mono Mix", 0, 0.0f, "Stereo"}, {"UI Scale", 0, 0.33f / 0.83f, "1.00"},
+  };
+  for (const auto& e : expected)
+  {
+    juce::AudioProcessorParameter* param = Param(*p, e.name, e.skip);
+    ASSERT_NE(param, nullptr) << e.name;
+    EXPECT_NEAR(param->getValue(), e.normalized, 1e-6) << e.name;
+    EXPECT_EQ(param->getCurrentValueAsText(), e.text) << e.name;
+  }
+  EXPECT_EQ(p->getCurrentProgram(), 7);
   p->releaseResources();
 }
 

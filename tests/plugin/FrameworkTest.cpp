@@ -247,6 +247,54 @@ TEST(ChannelIO, Parse)
   EXPECT_FALSE(iplug::IPlugProcessor::ParseChannelIOStr(nullptr, in, out));
 }
 
+TEST(ChannelIO, ParseListOfConfigurations)
+{
+  using Buses = std::vector<int>;
+  const struct
+  {
+    const char* text;
+    std::vector<std::pair<Buses, Buses>> configs; // channels per input bus, per output bus
+    int maxIn, maxOut, maxInBuses, maxOutBuses;
+  } cases[] = {
+    {"2-2", {{{2}, {2}}}, 2, 2, 1, 1},
+    {" 1-1  2-2 ", {{{1}, {1}}, {{2}, {2}}}, 2, 2, 1, 1},
+    {"2.1-2 0-1", {{{2, 1}, {2}}, {{}, {1}}}, 3, 2, 2, 1},
+    {"1-2.2.2", {{{1}, {2, 2, 2}}}, 1, 6, 1, 3},
+    // Not a list: nothing at all.
+    {"", {}, 0, 0, 0, 0},
+    {"2-2 x", {}, 0, 0, 0, 0},
+    {"2-2 1-", {}, 0, 0, 0, 0},
+    {"2.-2", {}, 0, 0, 0, 0},
+    {"2-2-2", {}, 0, 0, 0, 0},
+    {"1025-2", {}, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    std::vector<iplug::IOConfig> configs(3);
+    int maxIn = -1, maxOut = -1, maxInBuses = -1, maxOutBuses = -1;
+    const int n = iplug::IPlugProcessor::ParseChannelIOStr(c.text, configs, maxIn, maxOut, maxInBuses, maxOutBuses);
+    ASSERT_EQ(n, static_cast<int>(c.configs.size()));
+    ASSERT_EQ(configs.size(), c.configs.size());
+    for (std::size_t i = 0; i < configs.size(); ++i)
+    {
+      const auto& [ins, outs] = c.configs[i];
+      ASSERT_EQ(configs[i].NBuses(iplug::kInput), static_cast<int>(ins.size()));
+      ASSERT_EQ(configs[i].NBuses(iplug::kOutput), static_cast<int>(outs.size()));
+      for (std::size_t b = 0; b < ins.size(); ++b)
+        EXPECT_EQ(configs[i].NChansOnBusSAFE(iplug::kInput, static_cast<int>(b)), ins[b]);
+      for (std::size_t b = 0; b < outs.size(); ++b)
+        EXPECT_EQ(configs[i].NChansOnBusSAFE(iplug::kOutput, static_cast<int>(b)), outs[b]);
+      EXPECT_EQ(configs[i].NChansOnBusSAFE(iplug::kOutput, -1), 0);
+      EXPECT_EQ(configs[i].NChansOnBusSAFE(iplug::kOutput, static_cast<int>(outs.size())), 0);
+    }
+    EXPECT_EQ(maxIn, c.maxIn);
+    EXPECT_EQ(maxOut, c.maxOut);
+    EXPECT_EQ(maxInBuses, c.maxInBuses);
+    EXPECT_EQ(maxOutBuses, c.maxOutBuses);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Preset store and change paths, on a small plug-in of three parameters
 

@@ -6,19 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <vector>
 
 namespace
 {
 
-// Doubles its input; records the longest block and the pointers it was handed.
+// Doubles its input; records the longest block, the pointers it was handed, and what it was fed
+// while the host bypass was on.
 class GainPlug : public iplug::IPlugHostless
 {
 public:
   GainPlug()
     : iplug::IPlugHostless(iplug::InstanceInfo{}, MakeConfig())
   {
+    mUnheardIn.reserve(8192);
   }
 
   static iplug::Config MakeConfig()
@@ -34,6 +37,10 @@ public:
     mLongest = std::max(mLongest, nFrames);
     mLastIn0 = inputs[0];
     mLastOut0 = outputs[0];
+    // Recorded within the capacity reserved up front: the audio path allocates nothing.
+    if (IsHostBypassedBlock())
+      for (int i = 0; i < nFrames && mUnheardIn.size() < mUnheardIn.capacity(); ++i)
+        mUnheardIn.push_back({inputs[0][i], inputs[1][i]});
     for (int i = 0; i < nFrames; ++i)
     {
       const double l = inputs[0][i];
@@ -47,6 +54,7 @@ public:
   int mLongest = 0;
   double* mLastIn0 = nullptr;
   double* mLastOut0 = nullptr;
+  std::vector<std::array<double, 2>> mUnheardIn;
 };
 
 std::vector<float> Ramp(int n, float start)
@@ -139,32 +147,53 @@ TEST(AudioEntry, EmptyBlockStillReachesTheProcessor)
   EXPECT_EQ(plug.mLongest, 0);
 }
 
-TEST(HostBypass, DelaysByTheLatencyWithoutCallingTheProcessor)
+// While the host bypass is on, the output is the input one latency late, and the processor still
+// gets every input frame, told that its output goes unheard, so that its state stays that of an
+// uninterrupted run.
+TEST(HostBypass, DelaysByTheLatencyWhileTheProcessorRunsUnheard)
 {
   for (int latency : {0, 1, 100, 2048})
-  {
-    GainPlug plug;
-    plug.SetLatency(latency);
-    plug.SetBypassed(true);
-    const int n = 3000;
-    auto l = Ramp(n, 0.1f), r = Ramp(n, -0.7f);
-    std::vector<float> ol(static_cast<std::size_t>(n)), orr(static_cast<std::size_t>(n));
-    for (int pos = 0; pos < n; pos += 333)
+    for (bool doubles : {false, true})
     {
-      const int frames = std::min(333, n - pos);
-      float* ins[2] = {l.data() + pos, r.data() + pos};
-      float* outs[2] = {ol.data() + pos, orr.data() + pos};
-      plug.ProcessBuffers(ins, outs, frames);
+      SCOPED_TRACE(::testing::Message() << "latency " << latency << (doubles ? ", 64 bits" : ", 32 bits"));
+      GainPlug plug;
+      plug.SetBlockSize(256);
+      plug.SetLatency(latency);
+      plug.SetBypassed(true);
+      const int n = 3000;
+      auto l = Ramp(n, 0.1f), r = Ramp(n, -0.7f);
+      std::vector<double> dl(l.begin(), l.end()), dr(r.begin(), r.end());
+      std::vector<float> ol(static_cast<std::size_t>(n)), orr(static_cast<std::size_t>(n));
+      std::vector<double> dol(static_cast<std::size_t>(n)), dorr(static_cast<std::size_t>(n));
+      for (int pos = 0; pos < n; pos += 1000) // blocks longer than the block size
+      {
+        const int frames = std::min(1000, n - pos);
+        if (doubles)
+        {
+          double* ins[2] = {dl.data() + pos, dr.data() + pos};
+          double* outs[2] = {dol.data() + pos, dorr.data() + pos};
+          plug.ProcessBuffers(ins, outs, frames);
+        }
+        else
+        {
+          float* ins[2] = {l.data() + pos, r.data() + pos};
+          float* outs[2] = {ol.data() + pos, orr.data() + pos};
+          plug.ProcessBuffers(ins, outs, frames);
+        }
+      }
+      EXPECT_LE(plug.mLongest, 256);
+      ASSERT_EQ(plug.mUnheardIn.size(), static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i)
+      {
+        const auto k = static_cast<std::size_t>(i);
+        ASSERT_EQ(plug.mUnheardIn[k][0], l[k]) << "frame " << i;
+        ASSERT_EQ(plug.mUnheardIn[k][1], r[k]) << "frame " << i;
+        const float wantL = i < latency ? 0.0f : l[k - static_cast<std::size_t>(latency)];
+        const float wantR = i < latency ? 0.0f : r[k - static_cast<std::size_t>(latency)];
+        ASSERT_EQ(doubles ? dol[k] : ol[k], wantL) << "frame " << i;
+        ASSERT_EQ(doubles ? dorr[k] : orr[k], wantR) << "frame " << i;
+      }
     }
-    EXPECT_EQ(plug.mCalls, 0);
-    for (int i = 0; i < n; ++i)
-    {
-      const float wantL = i < latency ? 0.0f : l[static_cast<std::size_t>(i - latency)];
-      const float wantR = i < latency ? 0.0f : r[static_cast<std::size_t>(i - latency)];
-      ASSERT_EQ(ol[static_cast<std::size_t>(i)], wantL) << "latency " << latency << " frame " << i;
-      ASSERT_EQ(orr[static_cast<std::size_t>(i)], wantR) << "latency " << latency << " frame " << i;
-    }
-  }
 }
 
 // Switching the host bypass on in the middle of a stream continues with the input one latency

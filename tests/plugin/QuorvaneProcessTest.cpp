@@ -423,7 +423,13 @@ TEST(Block, SharedInputAndOutputMemory)
   }
 }
 
-TEST(Block, FloatingPointModesAreOffAfterEveryBlock)
+// The control bits of MXCSR other than the two modes; bits 0 to 5 are sticky exception flags
+// that any arithmetic may raise, so they are not part of a comparison.
+constexpr unsigned kControlBits = ~(kFTZ | kDAZ | 0x3Fu);
+
+// A block leaves the caller's thread with the two modes as they were: a host that runs its audio
+// threads with them on keeps them on for the plug-ins after this one.
+TEST(Block, FloatingPointModesAreGivenBackAfterEveryBlock)
 {
   auto plug = MakeReady(44100);
   Stereo in(256);
@@ -434,28 +440,36 @@ TEST(Block, FloatingPointModesAreOffAfterEveryBlock)
   {
     _mm_setcsr((saved & ~(kFTZ | kDAZ)) | before);
     RunAudio(*plug, in, 100);
-    EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), 0u) << "modes before: " << before;
-    // The other control bits stay; bits 0 to 5 are sticky exception flags that any arithmetic
-    // may raise, so they are not part of the comparison.
-    constexpr unsigned kControlBits = ~(kFTZ | kDAZ | 0x3Fu);
+    EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), before) << "modes before: " << before;
     EXPECT_EQ(_mm_getcsr() & kControlBits, saved & kControlBits);
   }
   _mm_setcsr(saved);
 }
 
-TEST(Block, FloatingPointModesAreOffAfterAnException)
+// The guard: both modes on inside, the caller's two modes back on every way out.
+TEST(Block, FloatingPointModesGuardOnEveryWayOut)
 {
   const unsigned saved = _mm_getcsr();
-  try
-  {
-    const ScopedFlushDenormals guard;
-    EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), kFTZ | kDAZ);
-    throw std::runtime_error("from a called function");
-  }
-  catch (const std::runtime_error&)
-  {
-  }
-  EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), 0u);
+  for (unsigned before : {0u, kFTZ, kDAZ, kFTZ | kDAZ})
+    for (bool throws : {false, true})
+    {
+      SCOPED_TRACE(::testing::Message() << "modes before: " << before << (throws ? ", exception" : ", return"));
+      _mm_setcsr((saved & ~(kFTZ | kDAZ)) | before);
+      unsigned inside = 0;
+      try
+      {
+        const ScopedFlushDenormals guard;
+        inside = _mm_getcsr() & (kFTZ | kDAZ);
+        if (throws)
+          throw std::runtime_error("from a called function");
+      }
+      catch (const std::runtime_error&)
+      {
+      }
+      EXPECT_EQ(inside, kFTZ | kDAZ);
+      EXPECT_EQ(_mm_getcsr() & (kFTZ | kDAZ), before);
+      EXPECT_EQ(_mm_getcsr() & kControlBits, saved & kControlBits);
+    }
   _mm_setcsr(saved);
 }
 
@@ -581,23 +595,51 @@ TEST(Block, BlockBeforeAnyResetIsSilence)
   EXPECT_EQ(out.right, std::vector<double>(in.size(), 0.0));
 }
 
-TEST(Block, HostBypassStandsStillAndDelaysByTheLatency)
+// Under the host bypass the block runs unheard: the engine, the dry delay and the envelopes go on
+// with the input as in an uninterrupted run, but neither meter is handed to the editor or
+// changes; once the bypass is off, output and meters continue as if it had never been on.
+TEST(Block, HostBypassRunsUnheardWithTheMetersStandingStill)
 {
   auto plug = MakeReady(44100);
-  Stereo in(6000);
-  in.left = Noise(in.size(), 91);
-  in.right = Noise(in.size(), 92);
-  RunAudio(*plug, in);
+  auto uninterrupted = MakeReady(44100);
+  for (Quorvane* p : {plug.get(), uninterrupted.get()})
+    SetValue(*p, kParamMasterWidth, 200);
+  Stereo first(6000), second(6000), third(6000);
+  first.left = Noise(first.size(), 91);
+  first.right = Noise(first.size(), 92);
+  second.left = Noise(second.size(), 93);
+  second.right = Noise(second.size(), 94);
+  third.left = Noise(third.size(), 95);
+  third.right = Noise(third.size(), 96);
+
+  RunAudio(*plug, first);
+  RunAudio(*uninterrupted, first);
   float meter = 0;
-  plug->TakeCorrMeter(meter);
-  const float sum = plug->GetSumEnvelope();
+  ASSERT_TRUE(plug->TakeCorrMeter(meter));
+  std::vector<float> widths(Quorvane::kNumMeterEntries), widthsAfter(Quorvane::kNumMeterEntries);
+  ASSERT_TRUE(plug->TakeWidthMeter(widths.data()));
+
   plug->SetBypassed(true);
-  const Stereo out = RunAudio(*plug, in);
+  const Stereo out = RunAudio(*plug, second);
+  RunAudio(*uninterrupted, second);
   EXPECT_FALSE(plug->GetCorrMeterReady());
-  EXPECT_EQ(plug->GetSumEnvelope(), sum);
   EXPECT_EQ(plug->GetCorrMeter(), meter);
-  for (std::size_t i = 2048; i < in.size(); ++i)
-    ASSERT_EQ(out.left[i], in.left[i - 2048]);
+  EXPECT_FALSE(plug->GetWidthMeterReady());
+  for (int m = 0; m < Quorvane::kNumMeterEntries; ++m)
+    widthsAfter[static_cast<std::size_t>(m)] = plug->GetWidthMeterEntry(m);
+  EXPECT_EQ(widthsAfter, widths);
+  EXPECT_EQ(plug->GetSumEnvelope(), uninterrupted->GetSumEnvelope());
+  EXPECT_EQ(plug->GetDiffEnvelope(), uninterrupted->GetDiffEnvelope());
+  for (std::size_t i = 0; i < second.size(); ++i)
+    ASSERT_EQ(out.left[i], i < 2048 ? first.left[first.size() - 2048 + i] : second.left[i - 2048]) << i;
+
+  plug->SetBypassed(false);
+  EXPECT_EQ(RunAudio(*plug, third).left, RunAudio(*uninterrupted, third).left);
+  EXPECT_TRUE(plug->TakeCorrMeter(meter));
+  EXPECT_EQ(meter, uninterrupted->GetCorrMeter());
+  ASSERT_TRUE(plug->TakeWidthMeter(widthsAfter.data()));
+  for (int m = 0; m < Quorvane::kNumMeterEntries; ++m)
+    EXPECT_EQ(widthsAfter[static_cast<std::size_t>(m)], uninterrupted->GetWidthMeterEntry(m)) << m;
 }
 
 TEST(Block, WidthMeterHandOff)

@@ -1,7 +1,8 @@
 // The audio side through IAudioProcessor: latency and its restart request, bus arrangement
-// negotiation, sample sizes, set-up sequences in every order, the host bypass, and processing
-// with no buffers, 0 frames, random block sizes beyond the announced maximum and random
-// parameter changes, with clean output.
+// negotiation, sample sizes, set-up sequences in every order, the process context asked for, the
+// host bypass, silence flags, the caller's floating-point modes, and processing with no buffers,
+// 0 frames, random block sizes beyond the announced maximum and random parameter changes, with
+// clean output.
 
 #include "Vst3Fixtures.h"
 #include "Realtime.h"
@@ -15,6 +16,7 @@
 #include <random>
 
 #include <sys/resource.h>
+#include <xmmintrin.h>
 
 using namespace qvtest;
 
@@ -77,6 +79,7 @@ TEST_F(ProcessTest, LatencyBySampleRateAndTheRestartRequest)
     EXPECT_EQ(handler.mLatencyRestarts.load(), step.restarts);
     mInstance->Stop();
   }
+  EXPECT_EQ(handler.mValueRestarts.load(), 0);
   EXPECT_EQ(handler.mOtherRestarts.load(), 0);
 
   // Without a component handler nothing is asked of the host, and nothing breaks.
@@ -317,6 +320,196 @@ TEST_F(ProcessTest, HostBypassIsTheInputDelayedByTheLatency32)
 TEST_F(ProcessTest, HostBypassIsTheInputDelayedByTheLatency64)
 {
   HostBypassNullTest<double>(*mInstance, 96000.0, kSample64);
+}
+
+TEST_F(ProcessTest, AsksForNoProcessContext)
+{
+  // Hosts (and the validator) require the interface; the plug-in reads nothing of the context.
+  for (FUnknown* object : {static_cast<FUnknown*>(Comp()), static_cast<FUnknown*>(Proc())})
+  {
+    IProcessContextRequirements* requirements = nullptr;
+    ASSERT_EQ(object->queryInterface(IProcessContextRequirements::iid, reinterpret_cast<void**>(&requirements)),
+              kResultOk);
+    ASSERT_NE(requirements, nullptr);
+    EXPECT_EQ(requirements->getProcessContextRequirements(), 0u);
+    EXPECT_EQ(requirements->release(), 4u) << "the instance's own references are left as they were";
+  }
+}
+
+// Each output channel's silence flag is set exactly when the block wrote only zeros to it,
+// whatever the flags held before the call. (The width engine's output is never exactly zero
+// once it has run a frame, not even for digital silence, so processed output is never flagged.)
+template <typename Sample>
+void SilenceFlags(IPluginFactory* factory, int32 sampleSize)
+{
+  constexpr uint64 kUnchecked = ~uint64(0);
+  constexpr ParamID kNoBypass = 0x7777;
+  const struct
+  {
+    const char* name;
+    bool left, right;   // input channel carries noise
+    ParamID bypassID;   // which bypass is on: the plug-in's (0), the host's, or none
+    uint64 during;      // flags while the latency's zeros come out (the first 2048 frames)
+    uint64 after;       // flags past the latency
+  } cases[] = {
+    {"noise, processed", true, true, kNoBypass, kUnchecked, 0},
+    {"silence, bypassed", false, false, 0, 3, 3},
+    {"left only, bypassed", true, false, 0, 3, 2},
+    {"right only, bypassed", false, true, 0, 3, 1},
+    {"noise, bypassed", true, true, 0, 3, 0},
+    {"silence, host bypass", false, false, kHostBypassID, 3, 3},
+    {"left only, host bypass", true, false, kHostBypassID, 3, 2},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Instance instance(factory);
+    ASSERT_EQ(instance.Start(44100.0, 512, sampleSize), kResultOk);
+    ParameterChanges changes;
+    if (c.bypassID != kNoBypass)
+      changes.Add(c.bypassID, 1.0);
+    Block<Sample> block(512);
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    for (int k = 0; k < 6; ++k)
+    {
+      for (int i = 0; i < 512; ++i)
+      {
+        block.In(0)[i] = c.left ? static_cast<Sample>(noise(rng)) : Sample(0);
+        block.In(1)[i] = c.right ? static_cast<Sample>(noise(rng)) : Sample(0);
+      }
+      ProcessData& data = block.Data(512, k == 0 ? &changes : nullptr);
+      data.outputs[0].silenceFlags = k % 2 ? 0 : ~uint64(0);
+      ASSERT_EQ(instance.Processor()->process(data), kResultOk);
+      const uint64 expected = k < 4 ? c.during : c.after;
+      if (expected != kUnchecked)
+      {
+        EXPECT_EQ(data.outputs[0].silenceFlags, expected) << "block " << k;
+      }
+    }
+  }
+}
+
+TEST_F(ProcessTest, SilenceFlagsFollowTheOutput32)
+{
+  SilenceFlags<float>(mFactory, kSample32);
+}
+
+TEST_F(ProcessTest, SilenceFlagsFollowTheOutput64)
+{
+  SilenceFlags<double>(mFactory, kSample64);
+}
+
+// A host that runs its audio threads with flush-to-zero and denormals-are-zero finds them as it
+// left them after every process call, and one that runs without finds them off.
+TEST_F(ProcessTest, ProcessGivesTheCallersFloatingPointModesBack)
+{
+  constexpr unsigned kFTZ = 0x8000, kDAZ = 0x40;
+  ASSERT_EQ(mInstance->Start(44100.0, 256), kResultOk);
+  Block<float> block(256);
+  std::fill_n(block.In(0), 256, 0.5f);
+  const unsigned saved = _mm_getcsr();
+  for (unsigned before : {kFTZ | kDAZ, 0u, kFTZ, kDAZ})
+  {
+    _mm_setcsr((saved & ~(kFTZ | kDAZ)) | before);
+    ASSERT_EQ(Proc()->process(block.Data(256)), kResultOk);
+    const unsigned after = _mm_getcsr() & (kFTZ | kDAZ);
+    _mm_setcsr(saved);
+    EXPECT_EQ(after, before);
+  }
+}
+
+// The host bypass switched on at frame 40000 and off at 80000 (44.1 kHz), on a tonal signal with
+// a little side: while it is on the output is the input one latency late; once it is off the
+// output is, sample for sample, what an instance that was never bypassed plays, so nothing of
+// the time before the bypass comes back; and neither switch makes a step larger than the
+// signal's own beyond the change between processed and bypassed sound.
+template <typename Sample>
+void HostBypassOnAndOffMidStream(IPluginFactory* factory, int32 sampleSize)
+{
+  constexpr int kOn = 40000, kOff = 80000, kTotal = 100000, kLatency = 2048;
+  Instance bypassed(factory), uninterrupted(factory);
+  ASSERT_EQ(bypassed.Start(44100.0, 512, sampleSize), kResultOk);
+  ASSERT_EQ(uninterrupted.Start(44100.0, 512, sampleSize), kResultOk);
+
+  std::vector<Sample> in[2], out[2], reference[2];
+  for (int c = 0; c < 2; ++c)
+  {
+    in[c].resize(kTotal);
+    out[c].resize(kTotal);
+    reference[c].resize(kTotal);
+  }
+  const double pi = std::acos(-1.0);
+  for (int i = 0; i < kTotal; ++i)
+  {
+    const double mid = 0.5 * std::sin(2.0 * pi * 440.0 * i / 44100.0);
+    const double side = 0.05 * std::sin(2.0 * pi * 1000.0 * i / 44100.0);
+    in[0][static_cast<size_t>(i)] = static_cast<Sample>(mid + side);
+    in[1][static_cast<size_t>(i)] = static_cast<Sample>(mid - side);
+  }
+
+  Block<Sample> a(512), b(512);
+  ParameterChanges on, off;
+  on.Add(kHostBypassID, 1.0);
+  off.Add(kHostBypassID, 0.0);
+  const int sizes[] = {512, 100, 333, 1, 512, 64};
+  for (int pos = 0, k = 0; pos < kTotal; ++k)
+  {
+    // Blocks of varying size, one starting at each switch.
+    int n = std::min(sizes[k % 6], kTotal - pos);
+    for (int edge : {kOn, kOff})
+      if (pos < edge && pos + n > edge)
+        n = edge - pos;
+    for (int c = 0; c < 2; ++c)
+    {
+      std::copy_n(in[c].begin() + pos, n, a.In(c));
+      std::copy_n(in[c].begin() + pos, n, b.In(c));
+    }
+    IParameterChanges* changes = pos == kOn ? &on : pos == kOff ? &off : nullptr;
+    ASSERT_EQ(bypassed.Processor()->process(a.Data(n, changes)), kResultOk);
+    ASSERT_EQ(uninterrupted.Processor()->process(b.Data(n)), kResultOk);
+    for (int c = 0; c < 2; ++c)
+    {
+      std::copy_n(a.Out(c), n, out[c].begin() + pos);
+      std::copy_n(b.Out(c), n, reference[c].begin() + pos);
+    }
+    pos += n;
+  }
+
+  double ownStep = 0.0;
+  for (int c = 0; c < 2; ++c)
+  {
+    for (int i = 0; i < kTotal; ++i)
+    {
+      const auto k = static_cast<size_t>(i);
+      if (i < kOn || i >= kOff)
+        ASSERT_EQ(out[c][k], reference[c][k]) << "channel " << c << " frame " << i;
+      else
+        ASSERT_EQ(out[c][k], in[c][k - kLatency]) << "channel " << c << " frame " << i;
+      if (i > kLatency + 1)
+        ownStep = std::max(ownStep, std::abs(static_cast<double>(reference[c][k] - reference[c][k - 1])));
+    }
+  }
+  // A switch goes from the processed sound to the bypassed one or back, without a crossfade: its
+  // step may be the signal's own plus what the processing changes at that moment, no more.
+  for (int c = 0; c < 2; ++c)
+    for (int edge : {kOn, kOff})
+    {
+      const auto k = static_cast<size_t>(edge);
+      const double change = std::abs(static_cast<double>(reference[c][k - 1] - in[c][k - 1 - kLatency]));
+      EXPECT_LE(std::abs(static_cast<double>(out[c][k] - out[c][k - 1])), ownStep + change)
+          << "channel " << c << " at frame " << edge;
+    }
+}
+
+TEST_F(ProcessTest, HostBypassOffContinuesAsAnUninterruptedRun32)
+{
+  HostBypassOnAndOffMidStream<float>(mFactory, kSample32);
+}
+
+TEST_F(ProcessTest, HostBypassOffContinuesAsAnUninterruptedRun64)
+{
+  HostBypassOnAndOffMidStream<double>(mFactory, kSample64);
 }
 
 TEST_F(ProcessTest, SetActiveAndSetProcessingInEveryOrder)

@@ -162,6 +162,57 @@ TEST_F(StateTest, FailingStreams)
   EXPECT_NE(mInstance->Component()->getState(&readOnly), kResultOk);
 }
 
+// IBStream may deliver fewer bytes than asked for in any read: the host-bypass flag that
+// arrives one, two or three bytes at a time is still read whole.
+TEST_F(StateTest, StreamsThatDeliverAFewBytesPerRead)
+{
+  const ValueSet stored = {1, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25};
+  for (int32 piece : {1, 2, 3})
+    for (int bypass : {1, 0})
+    {
+      SCOPED_TRACE(::testing::Message() << piece << " bytes per read, host bypass " << bypass);
+      Instance instance(mFactory);
+      if (bypass == 0)
+      {
+        ASSERT_EQ(instance.SetState(MakeState(stored, 1)), kResultOk); // so that 0 has to be restored
+      }
+      ByteStream stream(MakeState(stored, bypass));
+      stream.mMaxPerRead = piece;
+      EXPECT_EQ(instance.Component()->setState(&stream), kResultOk);
+      const std::vector<uint8_t> after = instance.GetState();
+      EXPECT_EQ(StateValues(after), stored);
+      EXPECT_EQ(StateBypass(after), bypass);
+      EXPECT_DOUBLE_EQ(instance.HostValue(kHostBypassID), bypass);
+    }
+}
+
+// A host may hand over a stream positioned after data of its own: the state is read from where
+// the stream stands, the host-bypass flag included, whatever lies before it or after it.
+TEST_F(StateTest, StreamThatDoesNotStartAtZero)
+{
+  const ValueSet stored = {0, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25};
+  const struct
+  {
+    uint8_t hostBytes; // what the host's data ahead of the state is made of
+    int bypass;
+    size_t trailing;   // host data after the state
+  } cases[] = {{0x00, 1, 0}, {0xFF, 0, 0}, {0x00, 1, 50}, {0x01, 0, 7}};
+  constexpr size_t kStart = 100;
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << "host bytes " << int(c.hostBytes) << ", host bypass " << c.bypass);
+    Instance instance(mFactory);
+    std::vector<uint8_t> bytes(kStart, c.hostBytes);
+    const std::vector<uint8_t> state = MakeState(stored, c.bypass);
+    bytes.insert(bytes.end(), state.begin(), state.end());
+    bytes.insert(bytes.end(), c.trailing, 0xAB);
+    ByteStream stream(bytes);
+    stream.mPos = kStart;
+    EXPECT_EQ(instance.Component()->setState(&stream), kResultOk);
+    EXPECT_EQ(instance.GetState(), state);
+  }
+}
+
 TEST_F(StateTest, ReadingStopsAtAnErrorExceptForWaveLab)
 {
   // A stream that hands out 40 bytes at a time and calls every such read an error.
@@ -236,13 +287,21 @@ TEST_F(StateTest, PresetParameterRecallsThePreset)
   for (const PresetCase& c : kPresetCases)
   {
     SCOPED_TRACE(c.name);
+    ComponentHandler handler; // outlives the instance, which holds it
     Instance instance(mFactory);
+    ASSERT_EQ(instance.Controller()->setComponentHandler(&handler), kResultTrue);
     // Something other than the preset first, so that every value has to change.
     ASSERT_EQ(instance.SetState(MakeState({1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5}, 0)), kResultOk);
     ASSERT_EQ(instance.Controller()->setParamNormalized(kPresetID, c.normalized), kResultOk);
     EXPECT_EQ(StateValues(instance.GetState()), c.values);
-    // The host's own view of the plug-in's parameters is left as it was.
-    EXPECT_DOUBLE_EQ(instance.HostValue(5), 5.0 / 300.0);
+    // The host's view shows the preset's values, and the host is told to read them again.
+    for (int i = 0; i < kNumPluginParams; ++i)
+      EXPECT_DOUBLE_EQ(instance.HostValue(static_cast<ParamID>(i)),
+                       instance.Controller()->plainParamToNormalized(static_cast<ParamID>(i), c.values[static_cast<size_t>(i)]))
+          << "parameter " << i;
+    EXPECT_DOUBLE_EQ(instance.HostValue(kPresetID), c.normalized);
+    EXPECT_EQ(handler.mValueRestarts.load(), 1);
+    EXPECT_EQ(handler.mLatencyRestarts.load() + handler.mOtherRestarts.load(), 0);
   }
 }
 

@@ -119,7 +119,9 @@ tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags)
 {
   if (flags & kLatencyChanged)
     ++mLatencyRestarts;
-  if (flags & ~kLatencyChanged)
+  if (flags & kParamValuesChanged)
+    ++mValueRestarts;
+  if (flags & ~(kLatencyChanged | kParamValuesChanged))
     ++mOtherRestarts;
   return kResultOk;
 }

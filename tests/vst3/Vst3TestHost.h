@@ -115,6 +115,7 @@ public:
 
   std::atomic<int> mBegins{0}, mEdits{0}, mEnds{0};
   std::atomic<int> mLatencyRestarts{0};
+  std::atomic<int> mValueRestarts{0}; // kParamValuesChanged
   std::atomic<int> mOtherRestarts{0};
 };
 
