@@ -1,6 +1,6 @@
 // Cost of the width engine per stereo sample against its floor, the FFT work alone (two forward
 // and two inverse transforms per hop of N/4 samples, on FFTW's own layout), and the cost of making
-// FFTW plans. The engine plans as the shipped plug-in does, from the bundle's FFTW wisdom.
+// FFTW plans. The engine plans as the plug-in does, from the FFTW wisdom it compiles in.
 //
 //   build/bench/quorvane_engine_bench
 //
@@ -22,6 +22,7 @@
 #include "EngineTestSignals.h"
 #include "FFTOLAProcessor.h"
 #include "FFTWRealFFT.h"
+#include "FftWisdom.h"
 
 namespace
 {
@@ -111,7 +112,7 @@ void BM_FFTFloorMeasuredPlans(benchmark::State& state)
 }
 
 // Planning one size from nothing (no cached plan, no wisdom in memory): what a reset costs the
-// first time in a process. With the shipped wisdom that includes reading the file.
+// first time in a process. With the built-in wisdom that includes importing it.
 void PlanRun(benchmark::State& state, FFTWRealFFT::Effort effort, const char* wisdom)
 {
   const auto n = static_cast<size_t>(state.range(0));
@@ -119,7 +120,7 @@ void PlanRun(benchmark::State& state, FFTWRealFFT::Effort effort, const char* wi
   {
     state.PauseTiming();
     FFTWRealFFT::ForgetPlans();
-    FFTWRealFFT::SetWisdomFile(wisdom);
+    FFTWRealFFT::SetWisdom(wisdom);
     FFTWRealFFT::SetPlanningEffort(effort);
     state.ResumeTiming();
     FFTWRealFFT fft;
@@ -127,12 +128,12 @@ void PlanRun(benchmark::State& state, FFTWRealFFT::Effort effort, const char* wi
     benchmark::DoNotOptimize(fft.size());
   }
   FFTWRealFFT::ForgetPlans();
-  FFTWRealFFT::SetWisdomFile(QV_FFT_WISDOM);
+  FFTWRealFFT::SetWisdom(kFftWisdom);
   FFTWRealFFT::SetPlanningEffort(FFTWRealFFT::Effort::Estimate);
 }
 
 void BM_PlanEstimate(benchmark::State& state) { PlanRun(state, FFTWRealFFT::Effort::Estimate, ""); }
-void BM_PlanFromWisdom(benchmark::State& state) { PlanRun(state, FFTWRealFFT::Effort::Estimate, QV_FFT_WISDOM); }
+void BM_PlanFromWisdom(benchmark::State& state) { PlanRun(state, FFTWRealFFT::Effort::Estimate, kFftWisdom); }
 void BM_PlanMeasure(benchmark::State& state) { PlanRun(state, FFTWRealFFT::Effort::Measure, ""); }
 
 // A reset when the size is already planned in this process: what every later instance pays.
@@ -207,7 +208,7 @@ int main(int argc, char** argv)
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
-  FFTWRealFFT::SetWisdomFile(QV_FFT_WISDOM);
+  FFTWRealFFT::SetWisdom(kFftWisdom);
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 

@@ -3,7 +3,7 @@
 //
 //   floor      FFTW's own transforms with FFTW_MEASURE plans on its own arrays: per hop of N/4
 //              samples the two forward and two inverse real transforms of N points that the engine
-//              needs (also shown with the plans of the wisdom the bundle ships)
+//              needs (also shown with the plans of the wisdom the plug-in compiles in)
 //   engine     FFTOLAProcessor alone, Mono Safe off / on, fed 512 samples at a time
 //   per-sample FFTOLAProcessor::Process2 once per sample (the engine's specified entry), Mono Safe on
 //   plug-in    the VST3 module loaded from the bundle, IAudioProcessor::process on 512-frame 32-bit
@@ -20,6 +20,7 @@
 
 #include "FFTOLAProcessor.h"
 #include "FFTWRealFFT.h"
+#include "FftWisdom.h"
 #include "Quorvane.h"
 #include "Vst3TestHost.h"
 
@@ -305,8 +306,8 @@ int main(int argc, char** argv)
     otherSmall = std::make_unique<PluginRun>(otherFactory, 192000.0, kSmallBlock, true, 48000);
   }
 
-  // The engine measured here plans as the shipped plug-in does.
-  FFTWRealFFT::SetWisdomFile(QV_FFT_WISDOM);
+  // The engine measured here plans as the plug-in does.
+  FFTWRealFFT::SetWisdom(kFftWisdom);
   Module module;
   module.Enter();
   IPluginFactory* factory = module.Factory();
@@ -340,7 +341,7 @@ int main(int argc, char** argv)
   for (const bool shipped : {true, false})
   {
     fftwf_forget_wisdom();
-    if (shipped && !fftwf_import_wisdom_from_filename(QV_FFT_WISDOM))
+    if (shipped && !fftwf_import_wisdom_from_string(kFftWisdom))
       std::abort();
     for (int s = 0; s < 3; ++s)
     {
@@ -405,7 +406,7 @@ int main(int argc, char** argv)
   }
   std::printf("worst 64-frame block at 192 kHz (Mono Safe on), share of its 333 us: min %.1f %%, median %.1f %%\n",
               100.0 * worstShare.Min(), 100.0 * worstShare.Median());
-  std::printf("floor with the bundle's own (FFTW_PATIENT) plans, same runs:");
+  std::printf("floor with the plug-in's own (FFTW_PATIENT) plans, same runs:");
   for (int s = 0; s < 3; ++s)
     std::printf("  N %d: %.1f / %.1f (%.2f of the floor)", kSizes[s].n, find("floor shipped", s).Min(),
                 find("floor shipped", s).Median(), find("floor shipped", s).Min() / find("floor", s).Min());

@@ -1,8 +1,8 @@
 // Start-up cost of the VST3 module as a host pays it: loading the module (dlopen, ModuleEntry,
 // GetPluginFactory), making an instance, initialize, setupProcessing and setActive(true), at
 // 44.1 and 192 kHz (the FFT size and so the engine's set-up grow with the rate), the FFT plans
-// coming from the bundle's FFTW wisdom as in a new host process. Also the wrapper's process call
-// on a 512-frame block.
+// coming from the plug-in's built-in FFTW wisdom as in a new host process. Also the wrapper's
+// process call on a 512-frame block.
 
 #include "Vst3TestHost.h"
 
@@ -17,24 +17,16 @@ using namespace qvtest;
 namespace
 {
 
-// A fresh copy of the bundle (module and wisdom) for every load: the module is never unloaded once
-// loaded (hosts may keep threads in it), so only a new file measures a real load. FFTW's wisdom in
-// memory is dropped too, so that the new module imports it from its bundle as a new process does.
+// A fresh copy of the module file for every load: the module is never unloaded once loaded
+// (hosts may keep threads in it), so only a new file measures a real load. FFTW's wisdom in memory
+// is dropped too, so that the new module imports its own as in a new process.
 std::string FreshModuleCopy()
 {
   static int counter = 0;
-  const std::filesystem::path source(kModulePath);
-  const auto contents = std::filesystem::temp_directory_path() / "quorvane-vst3-bench" /
-                        ("Quorvane-" + std::to_string(counter++) + ".vst3") / "Contents";
-  const auto binary = contents / source.parent_path().filename();
-  std::filesystem::create_directories(binary);
-  std::filesystem::create_directories(contents / "Resources");
-  const auto path = binary / source.filename();
-  std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
-  const auto wisdom = source.parent_path().parent_path() / "Resources" / "fftwf.wisdom";
-  if (std::filesystem::exists(wisdom))
-    std::filesystem::copy_file(wisdom, contents / "Resources" / "fftwf.wisdom",
-                               std::filesystem::copy_options::overwrite_existing);
+  const auto dir = std::filesystem::temp_directory_path() / "quorvane-vst3-bench";
+  std::filesystem::create_directories(dir);
+  const auto path = dir / ("Quorvane-" + std::to_string(counter++) + ".so");
+  std::filesystem::copy_file(kModulePath, path, std::filesystem::copy_options::overwrite_existing);
   fftwf_forget_wisdom();
   return path.string();
 }
@@ -61,7 +53,7 @@ void BM_LoadAndStart(benchmark::State& state)
     factory->release();
     module->Exit();
     module.reset();
-    std::filesystem::remove_all(std::filesystem::path(path).parent_path().parent_path().parent_path());
+    std::filesystem::remove(path);
     state.ResumeTiming();
   }
 }

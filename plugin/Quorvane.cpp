@@ -4,6 +4,7 @@
 #include "FFTOLAProcessor.h"
 #include "FIRDelayComp2.h"
 #include "FftSizes.h"
+#include "FftWisdom.h"
 #include "PluginIdentity.h"
 
 #include <algorithm>
@@ -84,6 +85,8 @@ Quorvane::Quorvane(const iplug::InstanceInfo& info)
   mMakeGraphicsFunc = [this]() { return MakeEditorGraphics(); };
   mLayoutFunc = [this](iplug::igraphics::IGraphics* pGraphics) { LayoutEditor(pGraphics); };
 
+  // The FFT plans measured when the plug-in was built; only the first call in a process matters.
+  FFTWRealFFT::SetWisdom(kFftWisdom);
   mEngine = new FFTOLAProcessor();
   mDryDelay = new FIRDelayComp2();
 

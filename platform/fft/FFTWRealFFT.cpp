@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -56,8 +57,8 @@ std::map<std::size_t, std::unique_ptr<FFTWRealFFT::Plans>>& Cache()
 
 struct WisdomState
 {
-  std::string path;
-  bool tried = false;    // the file named by path was read (or failed to read)
+  std::string text;
+  bool tried = false; // text was imported (or failed to import)
   bool imported = false;
 };
 
@@ -69,14 +70,14 @@ WisdomState& Wisdom()
 
 unsigned gPlannerFlags = FFTW_ESTIMATE;
 
-// Under the planner mutex: reads the wisdom file once per naming.
+// Under the planner mutex: imports the wisdom set last, once.
 void ImportWisdomOnce()
 {
   WisdomState& w = Wisdom();
-  if (w.tried || w.path.empty())
+  if (w.tried || w.text.empty())
     return;
   w.tried = true;
-  w.imported = fftwf_import_wisdom_from_filename(w.path.c_str()) != 0;
+  w.imported = fftwf_import_wisdom_from_string(w.text.c_str()) != 0;
 }
 
 // Under the planner mutex: the plans for n points, as good as the effort or the wisdom allows.
@@ -237,13 +238,13 @@ void FFTWRealFFT::ifft(float* out, const float* re, const float* im) QV_NONBLOCK
     out[i] = time[i] * scale;
 }
 
-void FFTWRealFFT::SetWisdomFile(std::string path)
+void FFTWRealFFT::SetWisdom(std::string text)
 {
   std::lock_guard<std::mutex> lock(PlannerMutex());
   WisdomState& w = Wisdom();
   if (w.imported)
     return;
-  w.path = std::move(path);
+  w.text = std::move(text);
   w.tried = false;
 }
 
@@ -253,10 +254,15 @@ bool FFTWRealFFT::WisdomImported()
   return Wisdom().imported;
 }
 
-bool FFTWRealFFT::ExportWisdom(const char* path)
+std::string FFTWRealFFT::ExportWisdom()
 {
   std::lock_guard<std::mutex> lock(PlannerMutex());
-  return fftwf_export_wisdom_to_filename(path) != 0;
+  char* text = fftwf_export_wisdom_to_string();
+  if (!text)
+    throw std::bad_alloc();
+  std::string wisdom(text);
+  std::free(text); // FFTW hands the text over from malloc
+  return wisdom;
 }
 
 void FFTWRealFFT::SetPlanningEffort(Effort effort)

@@ -29,9 +29,9 @@
 // Plan quality: measured plans make the transforms about a fifth faster than estimated ones, but
 // measuring costs 0.4 to 0.8 s per size (FFTW_PATIENT several seconds), far too long for a host's
 // first reset or plug-in scan. So the build measures the sizes the plug-in uses once, patiently,
-// and ships FFTW's wisdom beside the module;
-// SetWisdomFile names it, the first planning in the process imports it, and every size it covers
-// gets the measured plans at the cost of a look-up. Sizes it does not cover, or a file that does
+// and compiles FFTW's wisdom for them into the plug-in;
+// SetWisdom hands it over, the first planning in the process imports it, and every size it covers
+// gets the measured plans at the cost of a look-up. Sizes it does not cover, or wisdom that does
 // not fit the FFTW in use (another version, another machine's codelets), get FFTW_ESTIMATE plans.
 class FFTWRealFFT
 {
@@ -86,18 +86,18 @@ public:
   // lost).
   void InverseUnscaled(float* bins, float* out) QV_NONBLOCKING;
 
-  // Names the wisdom file to import before the next planning in this process (main thread, before
-  // instances plan; a later call only matters if nothing has been imported yet).
-  static void SetWisdomFile(std::string path);
-  // Whether a wisdom file has been imported in this process.
+  // FFTW wisdom (its text form) to import before the next planning in this process; set-up
+  // threads, before instances plan. Once some wisdom has been imported, later calls change nothing.
+  static void SetWisdom(std::string text);
+  // Whether wisdom has been imported in this process.
   static bool WisdomImported();
-  // Writes FFTW's accumulated wisdom to a file; false if it cannot be written (build tool).
-  static bool ExportWisdom(const char* path);
+  // FFTW's accumulated wisdom as text (build tool).
+  static std::string ExportWisdom();
 
   // Planning effort for sizes not planned yet in this process (build tool, tests, benchmarks).
   static void SetPlanningEffort(Effort effort);
   // Drops every cached plan and FFTW's accumulated wisdom, so the next init() plans afresh (and
-  // imports the wisdom file again). Only when no instance is alive (benchmarks, tests).
+  // imports the wisdom set last again). Only when no instance is alive (benchmarks, tests).
   static void ForgetPlans();
 
   // Implementation details (defined in the .cpp only).

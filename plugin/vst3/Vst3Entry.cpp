@@ -3,7 +3,6 @@
 //
 // Threads: whatever host thread loads the module and asks for the factory or an instance.
 
-#include "FFTWRealFFT.h"
 #include "IPlugAPI.h"
 #include "ModuleEntry.h"
 #include "PluginFactory.h"
@@ -13,24 +12,13 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <mutex>
 
 using namespace Steinberg;
 
-// Names the FFTW wisdom the bundle ships (Contents/Resources beside Contents/x86_64-linux), for the
-// first planning in the process to import; nothing is read here. Failing to find the module's
-// own file only leaves the plans estimated.
+// The module holds no state of its own: both hooks only report success.
 bool InitModule()
 {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&InitModule), &info) != 0 && info.dli_fname != nullptr)
-  {
-    const std::filesystem::path module(info.dli_fname);
-    FFTWRealFFT::SetWisdomFile((module.parent_path().parent_path() / "Resources" / "fftwf.wisdom").string());
-  }
   return true;
 }
 

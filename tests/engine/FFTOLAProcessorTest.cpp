@@ -14,6 +14,7 @@
 
 #include "EngineTestSignals.h"
 #include "FFTOLAProcessor.h"
+#include "FftWisdom.h"
 
 using namespace enginetest;
 
@@ -608,14 +609,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineBlock,
                                       info.param.inPlace ? "_InPlace" : "");
                          });
 
-// The plans the bundle ships: measured for every size the plug-in uses, taken from the wisdom file
-// at no measuring cost, and (in the RealtimeSanitizer build) running frames without allocating or
-// locking. Sizes it does not cover, and a file that is not wisdom, leave estimated plans.
-#ifdef QV_FFT_WISDOM
-TEST(EngineWisdom, ShippedWisdomGivesMeasuredPlansForThePluginSizes)
+// The plans the plug-in compiles in: measured for every size the plug-in uses, taken from the
+// wisdom at no measuring cost, and (in the RealtimeSanitizer build) running frames without
+// allocating or locking. Sizes it does not cover, and text that is not wisdom, leave estimated
+// plans.
+TEST(EngineWisdom, BuiltInWisdomGivesMeasuredPlansForThePluginSizes)
 {
   FFTWRealFFT::ForgetPlans();
-  FFTWRealFFT::SetWisdomFile(QV_FFT_WISDOM);
+  FFTWRealFFT::SetWisdom(kFftWisdom);
   for (int n : {4096, 8192, 16384})
   {
     FFTOLAProcessor engine;
@@ -631,30 +632,24 @@ TEST(EngineWisdom, ShippedWisdomGivesMeasuredPlansForThePluginSizes)
   FFTOLAProcessor other;
   other.SetUpProcessor(2048, 44100.0f);
   EXPECT_EQ(other.GetFFT().GetPlanSource(), FFTWRealFFT::PlanSource::Estimated);
+  FFTWRealFFT::SetWisdom("");
+  FFTWRealFFT::ForgetPlans();
 }
-#endif
 
-TEST(EngineWisdom, UnreadableWisdomLeavesEstimatedPlans)
+TEST(EngineWisdom, UnusableWisdomLeavesEstimatedPlans)
 {
-  const std::string path = ::testing::TempDir() + "not-wisdom.txt";
-  if (FILE* f = std::fopen(path.c_str(), "w"))
-  {
-    std::fputs("(fftw-0.0 not wisdom at all", f);
-    std::fclose(f);
-  }
-  for (const std::string& file : {path, ::testing::TempDir() + "missing.wisdom"})
+  for (const char* text : {"(fftw-0.0 not wisdom at all", ""})
   {
     FFTWRealFFT::ForgetPlans();
-    FFTWRealFFT::SetWisdomFile(file);
+    FFTWRealFFT::SetWisdom(text);
     FFTOLAProcessor engine;
     engine.SetUpProcessor(8192, 96000.0f);
-    EXPECT_EQ(engine.GetFFT().GetPlanSource(), FFTWRealFFT::PlanSource::Estimated) << file;
-    EXPECT_FALSE(FFTWRealFFT::WisdomImported()) << file;
+    EXPECT_EQ(engine.GetFFT().GetPlanSource(), FFTWRealFFT::PlanSource::Estimated) << text;
+    EXPECT_FALSE(FFTWRealFFT::WisdomImported()) << text;
     auto curve = Curve(1.0f);
     std::vector<float> meter(FFTOLAProcessor::kNumMeterEntries, 0.0f);
     const auto x = Noise(8192, 36);
     EXPECT_EQ(RunEngine(engine, x, x, curve, meter, false).readySteps.size(), 4u);
   }
-  FFTWRealFFT::SetWisdomFile("");
   FFTWRealFFT::ForgetPlans();
 }

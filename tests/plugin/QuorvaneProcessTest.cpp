@@ -73,6 +73,17 @@ TEST_P(ResetAtRate, FftSizeLatencyBinWidthAndCoefficient)
 INSTANTIATE_TEST_SUITE_P(Rates, ResetAtRate, ::testing::ValuesIn(kRates),
                          [](const auto& info) { return std::to_string(static_cast<int>(info.param.rate)); });
 
+// The FFT plans the plug-in builds with: measured ones, from the wisdom compiled in, at every size
+// it uses; nothing is measured while instances are made.
+TEST(Reset, EverySizeGetsTheBuiltInMeasuredPlans)
+{
+  for (double rate : {44100.0, 96000.0, 192000.0})
+  {
+    auto plug = MakeReady(rate);
+    EXPECT_EQ(plug->GetEngine().GetFFT().GetPlanSource(), FFTWRealFFT::PlanSource::FromWisdom) << rate;
+  }
+}
+
 TEST(Reset, RateChangeReportsTheNewLatency)
 {
   auto plug = MakeReady(48000);

@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
 using namespace qvtest;
 
@@ -26,19 +23,6 @@ TEST(ModuleTest, ExportsOnlyTheThreeEntryPoints)
   Module module;
   EXPECT_EQ(module.Symbol("InitModule"), nullptr);
   EXPECT_EQ(module.Symbol("DeinitModule"), nullptr);
-}
-
-// The bundle ships FFTW wisdom for its FFT sizes beside the module, where the module entry looks
-// for it (what the plans made from it are is the engine tests' matter).
-TEST(ModuleTest, BundleShipsFftwWisdom)
-{
-  const auto wisdom = std::filesystem::path(kModulePath).parent_path().parent_path() / "Resources" / "fftwf.wisdom";
-  std::ifstream file(wisdom);
-  ASSERT_TRUE(file.good()) << wisdom;
-  std::string head;
-  file >> head;
-  EXPECT_EQ(head.rfind("(fftw-", 0), 0u) << head;
-  EXPECT_GT(std::filesystem::file_size(wisdom), 500u);
 }
 
 TEST(ModuleTest, EntryAndExitNest)
