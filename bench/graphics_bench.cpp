@@ -1,15 +1,18 @@
 // One full redraw of each editor display into the offscreen image, as the 60 fps frame timer
 // does it on the user-interface thread, at draw scales 1.0 and 1.5. Also the cost of the drawing
-// calls alone (no image), to tell the control's own work from Cairo's rasterising.
+// calls alone (no image), to tell the control's own work from Cairo's rasterising. Then the
+// whole editor of the plug-in (below).
 
 #include "DrawGainControl.h"
 #include "DrawWidthControl.h"
 #include "IGraphics.h"
+#include "Quorvane.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace iplug::igraphics;
 
@@ -87,5 +90,78 @@ void BM_CurveDisplayRedraw(benchmark::State& state) {
   state.SetLabel("602 points and the limit lines");
 }
 BENCHMARK(BM_CurveDisplayRedraw)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// The plug-in's whole editor, as the host's timers drive it on the user-interface thread: one full
+// frame (every control redrawn) at scales 1.0 and 1.5; an idle tick that finds a new meter frame
+// and redraws what it made dirty; and a tick that finds nothing new.
+namespace {
+
+struct OpenEditor {
+  explicit OpenEditor(float scale) : plug(MakePlug()) {
+    IGraphics::SetDefaultResourceFolders({QV_RESOURCES_DIR});
+    plug->HostInitialize();
+    plug->HostSetupProcessing(44100, 1024);
+    plug->GetParam(kParamUIScale)->Set(scale);
+    plug->OnParamChange(kParamUIScale);
+    g = plug->OpenEditor();
+    signal.assign(2 * 1024, 0.0);
+    for (size_t i = 0; i < 1024; ++i) {
+      signal[i] = 0.3 * std::sin(0.05 * static_cast<double>(i));
+      signal[1024 + i] = 0.3 * std::sin(0.071 * static_cast<double>(i));
+    }
+  }
+  ~OpenEditor() { plug->CloseEditor(); }
+  static std::unique_ptr<Quorvane> MakePlug() {
+    return std::unique_ptr<Quorvane>(static_cast<Quorvane*>(iplug::MakePlug(iplug::InstanceInfo{})));
+  }
+  // One hop of audio: a new width frame and a new correlation value.
+  void Hop() {
+    std::vector<double> outL(1024), outR(1024);
+    double* in[2] = {signal.data(), signal.data() + 1024};
+    double* out[2] = {outL.data(), outR.data()};
+    plug->ProcessBuffers(in, out, 1024);
+  }
+  std::unique_ptr<Quorvane> plug;
+  IGraphics* g = nullptr;
+  std::vector<double> signal;
+};
+
+void BM_EditorFullFrame(benchmark::State& state) {
+  OpenEditor e(static_cast<float>(state.range(0)) / 100.f);
+  e.Hop();
+  e.plug->OnTimer();
+  for (auto _ : state) {
+    e.g->SetAllControlsDirty();
+    e.g->OnFrame();
+  }
+  state.SetLabel("background, 14 controls, resizer");
+}
+BENCHMARK(BM_EditorFullFrame)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+
+void BM_EditorIdleTickWithNewMeters(benchmark::State& state) {
+  OpenEditor e(static_cast<float>(state.range(0)) / 100.f);
+  e.g->OnFrame();
+  for (auto _ : state) {
+    state.PauseTiming();
+    e.Hop();
+    state.ResumeTiming();
+    e.plug->OnTimer();  // copies the meters into the displays
+    e.g->OnFrame();     // redraws
+  }
+}
+BENCHMARK(BM_EditorIdleTickWithNewMeters)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+
+void BM_EditorIdleTickWithNothingNew(benchmark::State& state) {
+  OpenEditor e(1.f);
+  e.plug->OnTimer();
+  e.g->OnFrame();
+  for (auto _ : state) {
+    e.plug->OnTimer();
+    e.g->OnFrame();
+  }
+}
+BENCHMARK(BM_EditorIdleTickWithNothingNew)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace quorvane_editor {
 
-#if defined(AAX_API) || defined(QUORVANE_AAX_BUILD)
+#if defined(QV_API_AAX)
 inline constexpr bool kEnlargedEntryText = true;
 #else
 inline constexpr bool kEnlargedEntryText = false;

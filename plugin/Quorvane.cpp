@@ -61,8 +61,10 @@ iplug::Config MakeQuorvaneConfig()
   config.plugMaxHeight = 1200;
 #if defined(QV_API_AAX)
   config.bundleID = "";
+  config.sharedResourcesSubPath = "";
 #else
   config.bundleID = PluginIdentity::kVST3BundleID;
+  config.sharedResourcesSubPath = PluginIdentity::kProductName;
 #endif
   return config;
 }
@@ -425,41 +427,14 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
   }
 }
 
-// --- editor hooks (the editor fills them in) ---
-
-void Quorvane::OnParamChangeUI(int paramIdx, iplug::EParamSource)
-{
-  if (GetUI() == nullptr || !mEditorBuilt.load(std::memory_order_relaxed))
-    return;
-  if (paramIdx == kParamOutputTrim)
-  {
-    const float db = static_cast<float>(GetParam(kParamOutputTrim)->Value());
-    mTrimDb.store(db, std::memory_order_relaxed);
-    mTrimGain.store(std::pow(10.0f, db / 20.0f), std::memory_order_relaxed);
-  }
-}
-
-void Quorvane::OnIdle()
-{
-  if (GetUI() == nullptr)
-    return;
-}
-
-iplug::igraphics::IGraphics* Quorvane::MakeEditorGraphics()
-{
-  return nullptr;
-}
-
-void Quorvane::LayoutEditor(iplug::igraphics::IGraphics*)
-{
-}
+// --- meter hand-off (the editor's idle hook, editor/QuorvaneEditor.cpp) ---
 
 bool Quorvane::TakeCorrMeter(float& value)
 {
   if (!mCorrMeterReady.load(std::memory_order_acquire))
     return false;
   value = mCorrMeter.load(std::memory_order_relaxed);
-  mCorrMeterReady.store(false, std::memory_order_relaxed);
+  mCorrMeterReady.store(false, std::memory_order_release);
   return true;
 }
 
@@ -470,6 +445,6 @@ bool Quorvane::TakeWidthMeter(float* dest)
   if (dest != nullptr)
     for (int i = 0; i < kNumMeterEntries; ++i)
       dest[i] = quorvane::LoadRelaxed(mWidthMeter[i]);
-  mWidthMeterReady.store(false, std::memory_order_relaxed);
+  mWidthMeterReady.store(false, std::memory_order_release);
   return true;
 }

@@ -31,6 +31,7 @@ class FIRDelayComp2;
 
 namespace iplug::igraphics
 {
+class IControl;
 class IGraphics;
 }
 
@@ -135,9 +136,11 @@ public:
   using iplug::Plugin::OnParamChange;
   // Thread of the change: turns parameter paramIdx's value into switches, widths, trim, scale.
   void OnParamChange(int paramIdx) override;
-  // Thread of the change or user-interface thread: editor side of a change (needs an editor).
+  // User-interface thread (the framework hands other threads' calls to it): editor side of a
+  // change: curve display, width sliders' enable state, trim (needs an open, laid-out editor).
   void OnParamChangeUI(int paramIdx, iplug::EParamSource source) override;
-  // Main thread, every 20 ms: hands meter data to an open editor.
+  // Main thread, every 20 ms: hands meter data to an open editor and keeps "UI Scale" equal to
+  // the editor's scale.
   void OnIdle() override;
   // Audio thread: one block (also while the framework's host bypass is on, unheard).
   void ProcessBlock(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING override;
@@ -150,9 +153,13 @@ public:
   // Thread of a width change: rebuilds the 301-point width curve from the four band factors.
   void createcurve();
 
-  // User-interface thread, when the editor opens: the editor's graphics context and its layout.
+  // User-interface thread, when the editor opens: the editor's graphics context and its layout
+  // (editor/QuorvaneEditor.cpp).
   iplug::igraphics::IGraphics* MakeEditorGraphics();
   void LayoutEditor(iplug::igraphics::IGraphics* pGraphics);
+  // User-interface thread: the reset button's action. The four band widths and the master width
+  // return to their defaults, the editor follows, and the host is told of the five new values.
+  void ResetWidths(iplug::igraphics::IControl* caller);
 
   // --- meter hand-off to the user-interface thread (the idle handler uses these) ---
   // When the audio side has flagged a new correlation value: copies it, clears the flag, true.

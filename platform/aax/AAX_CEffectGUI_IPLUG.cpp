@@ -31,9 +31,10 @@ AAX_Result AAX_CEffectGUI_IPLUG::DeleteViewContents()
 {
   if (mGraphics == nullptr)
     return AAX_SUCCESS;
+  // The editor delegate deletes the context as it closes the editor (or, should the instance be
+  // gone first, as the instance is destroyed).
   if (IPlugAAX* plug = GetPlug())
     plug->CloseEditor();
-  delete mGraphics;
   mGraphics = nullptr;
   return AAX_SUCCESS;
 }

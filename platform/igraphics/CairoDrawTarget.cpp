@@ -133,6 +133,48 @@ std::shared_ptr<const APIBitmap> APIBitmap::LoadPNG(const std::string& path, int
   return std::make_shared<const APIBitmap>(s, scale);
 }
 
+const APIBitmap* APIBitmap::LayoutSized(int frames, bool framesAreHorizontal) const {
+  if (mScale != 2 || frames < 1) return nullptr;
+  const auto key = std::make_pair(frames, framesAreHorizontal);
+  if (auto it = mLayoutSized.find(key); it != mLayoutSized.end()) return it->second.get();
+
+  const int w = PixelWidth(), h = PixelHeight();
+  // Frame size in layout pixels (fractions dropped), and where frame k starts in this image.
+  const int fw = framesAreHorizontal ? w / 2 / frames : w / 2;
+  const int fh = framesAreHorizontal ? h / 2 : h / 2 / frames;
+  std::unique_ptr<APIBitmap> out;
+  if (fw > 0 && fh > 0) {
+    const int ow = framesAreHorizontal ? fw * frames : fw, oh = framesAreHorizontal ? fh : fh * frames;
+    cairo_surface_t* dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ow, oh);
+    cairo_surface_flush(mSurface);
+    const unsigned char* src = cairo_image_surface_get_data(mSurface);
+    unsigned char* d = cairo_image_surface_get_data(dst);
+    const int ss = cairo_image_surface_get_stride(mSurface), ds = cairo_image_surface_get_stride(dst);
+    if (src && d) {
+      for (int k = 0; k < frames; ++k) {
+        const long long start = static_cast<long long>(k) * (framesAreHorizontal ? w : h) / frames;
+        const int sx0 = framesAreHorizontal ? static_cast<int>(start) : 0, sy0 = framesAreHorizontal ? 0 : static_cast<int>(start);
+        const int dx0 = framesAreHorizontal ? k * fw : 0, dy0 = framesAreHorizontal ? 0 : k * fh;
+        for (int y = 0; y < fh; ++y) {
+          const unsigned char* r0 = src + static_cast<size_t>(sy0 + 2 * y) * static_cast<size_t>(ss);
+          const unsigned char* r1 = r0 + ss;
+          unsigned char* out8 = d + static_cast<size_t>(dy0 + y) * static_cast<size_t>(ds);
+          for (int x = 0; x < fw; ++x) {
+            const int sx = 4 * (sx0 + 2 * x), dx = 4 * (dx0 + x);
+            for (int c = 0; c < 4; ++c)
+              out8[dx + c] = static_cast<unsigned char>((r0[sx + c] + r0[sx + 4 + c] + r1[sx + c] + r1[sx + 4 + c] + 2) / 4);
+          }
+        }
+      }
+      cairo_surface_mark_dirty(dst);
+      out = std::make_unique<APIBitmap>(dst, 1);
+    } else {
+      cairo_surface_destroy(dst);
+    }
+  }
+  return (mLayoutSized[key] = std::move(out)).get();
+}
+
 FontRegistry::FontRegistry()
     : mFallback(cairo_toy_font_face_create("@cairo:sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
       mMeasureSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
@@ -204,11 +246,28 @@ CairoDrawTarget::~CairoDrawTarget() {
   cairo_destroy(mCr);
 }
 
+void CairoDrawTarget::SetClip(int x0, int y0, int x1, int y1) {
+  FlushBatch();
+  cairo_matrix_t m;
+  cairo_get_matrix(mCr, &m);
+  cairo_identity_matrix(mCr);
+  cairo_new_path(mCr);
+  cairo_rectangle(mCr, x0, y0, x1 - x0, y1 - y0);
+  cairo_clip(mCr);
+  cairo_set_matrix(mCr, &m);
+  mClipped = true;
+  mClipX0 = x0;
+  mClipY0 = y0;
+  mClipX1 = x1;
+  mClipY1 = y1;
+}
+
 void CairoDrawTarget::FlushBatch() {
   if (!mBatch || mBatch->Empty()) return;
   cairo_surface_flush(mSurface);
-  mBatch->Flush(cairo_image_surface_get_data(mSurface), cairo_image_surface_get_width(mSurface),
-                cairo_image_surface_get_height(mSurface), cairo_image_surface_get_stride(mSurface));
+  const int w = cairo_image_surface_get_width(mSurface), h = cairo_image_surface_get_height(mSurface);
+  mBatch->Flush(cairo_image_surface_get_data(mSurface), w, h, cairo_image_surface_get_stride(mSurface),
+                mClipped ? mClipX0 : 0, mClipped ? mClipY0 : 0, mClipped ? mClipX1 : w, mClipped ? mClipY1 : h);
   cairo_surface_mark_dirty(mSurface);
 }
 
@@ -328,6 +387,24 @@ void CairoDrawTarget::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float
   const APIBitmap* api = bitmap.GetAPIBitmap();
   // A position that is not a number would put the Cairo context in an error state for the frame.
   if (!api || !Finite(dest) || !std::isfinite(srcX) || !std::isfinite(srcY)) return;
+  // Up to layout size, a double-resolution image is drawn from its layout-sized copy: at scale 1
+  // a plain copy of pixels, below it a reduction by less than half, which bilinear sampling
+  // renders without dropping pixels. The copy serves offsets at the start of a frame.
+  if (mScale <= 1.f && api->Scale() == 2) {
+    const int n = std::max(1, bitmap.N());
+    const bool horizontal = bitmap.GetFramesAreHorizontal();
+    const float along = horizontal ? srcX : srcY, across = horizontal ? srcY : srcX;
+    const float framePixels = static_cast<float>(horizontal ? api->PixelWidth() : api->PixelHeight()) / n;
+    const float k = along * 2.f / framePixels;
+    const APIBitmap* small = across == 0.f && std::fabs(k - std::round(k)) < 1e-3f ? api->LayoutSized(n, horizontal) : nullptr;
+    if (small) {
+      const float step = static_cast<float>(horizontal ? small->PixelWidth() / n : small->PixelHeight() / n);
+      const float offset = std::round(k) * step;
+      api = small;
+      srcX = horizontal ? offset : 0.f;
+      srcY = horizontal ? 0.f : offset;
+    }
+  }
   FlushBatch();
   cairo_save(mCr);
   cairo_new_path(mCr);
@@ -337,6 +414,7 @@ void CairoDrawTarget::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float
   const double inv = 1.0 / api->Scale();
   cairo_scale(mCr, inv, inv);
   cairo_set_source_surface(mCr, api->Surface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(mCr), CAIRO_FILTER_BILINEAR);
   SetOperator(blend);
   cairo_paint_with_alpha(mCr, BlendWeight(blend));
   cairo_restore(mCr);

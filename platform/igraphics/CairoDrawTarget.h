@@ -6,7 +6,9 @@
 #include "IDrawTarget.h"
 
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _cairo cairo_t;
@@ -31,9 +33,17 @@ public:
   // Reads a PNG file; null when the file is missing or not a PNG.
   static std::shared_ptr<const APIBitmap> LoadPNG(const std::string& path, int scale);
 
+  // For an image made at twice the layout size: the same image at layout size, each of its
+  // frames reduced on its own (every 2 x 2 pixels averaged) to the layout frame size, so that
+  // drawing at scales up to 1 needs no reduction by more than half per frame. Frame k of the
+  // result starts at k times the layout frame size. Made once, on the user-interface thread;
+  // null for an image of another scale or frames that are not whole pixels at layout size.
+  const APIBitmap* LayoutSized(int frames, bool framesAreHorizontal) const;
+
 private:
   cairo_surface_t* mSurface;
   int mScale;
+  mutable std::map<std::pair<int, bool>, std::unique_ptr<APIBitmap>> mLayoutSized;
 };
 
 // Whether str is well-formed UTF-8 (no stray or overlong bytes, no surrogates, nothing past
@@ -80,6 +90,8 @@ public:
   CairoDrawTarget(const CairoDrawTarget&) = delete;
   CairoDrawTarget& operator=(const CairoDrawTarget&) = delete;
 
+  // Limits every drawing from now on to the device pixels [x0, x1) x [y0, y1).
+  void SetClip(int x0, int y0, int x1, int y1);
   void Clear(const IColor& color);
 
   void PathClear() override;
@@ -112,6 +124,8 @@ private:
   float mScale;
   const FontRegistry& mFonts;
   StrokeBatch* mBatch;
+  bool mClipped = false;
+  int mClipX0 = 0, mClipY0 = 0, mClipX1 = 0, mClipY1 = 0;
   std::vector<PathCmd> mPath;  // the current path, handed to Cairo when it is stroked or filled
 };
 

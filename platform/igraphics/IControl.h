@@ -125,6 +125,15 @@ public:
   // Set by IGraphics::AttachControl.
   void SetGraphics(IGraphics* g, int tag, const char* group);
 
+  // What the control painted the last time the graphics context drew it whole (layout pixels);
+  // the context uses it to redraw only what changed.
+  bool HasPaintedBounds() const { return mHasPaintedBounds; }
+  const IRECT& GetPaintedBounds() const { return mPaintedBounds; }
+  void SetPaintedBounds(bool has, const IRECT& r) {
+    mHasPaintedBounds = has;
+    mPaintedBounds = r;
+  }
+
 protected:
   struct ValInfo {
     int paramIdx = kNoParameter;
@@ -150,6 +159,8 @@ protected:
   IAnimationFunction mAnimationFunc;
   double mAnimationStart = 0.0;
   double mAnimationDuration = 0.0;
+  bool mHasPaintedBounds = false;
+  IRECT mPaintedBounds;
 };
 
 // Style and label of a vector control; the control draws what it wants of them.

@@ -47,6 +47,11 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
   mOwnedLink = std::make_unique<DelegateLink<IGEditorDelegate>>(delegate);
   mDelegate = mOwnedLink.get();
   mEditorDelegate = &delegate;
+  // The plug-in's resource settings and size limits.
+  const IGEditorDelegate::EditorSettings& settings = delegate.GetEditorSettings();
+  mBundleID = settings.bundleID;
+  mSharedResourcesSubPath = settings.sharedResourcesSubPath;
+  SetSizeConstraints(settings.minWidth, settings.maxWidth, settings.minHeight, settings.maxHeight);
   delegate.mSetControlValuesFunc = [this](int paramIdx, double normalized) {
     if (paramIdx < 0) return;
     for (auto& c : mControls)
@@ -109,6 +114,7 @@ void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize) {
   mHeight = h;
   mDrawScale = scale;
   CreateSurface();
+  mFullRedraw = true;
   for (auto& c : mControls) {
     c->OnRescale();
     c->OnResize();
@@ -127,16 +133,25 @@ void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize) {
 void IGraphics::SetScreenScale(float scale) {
   if (!(std::isfinite(scale) && scale > 0.f) || scale == mScreenScale) return;
   mScreenScale = scale;
+  mFullRedraw = true;
   for (auto& c : mControls) c->OnRescale();
   SetAllControlsDirty();
 }
 
 // ---------------------------------------------------------------- resources
 
+std::vector<std::string> IGraphics::GetSearchFolders() const {
+  std::vector<std::string> folders = mResourceFolders;
+  if (!mBundleID.empty())
+    if (auto bundle = OwnBundleResources()) folders.push_back(*bundle);
+  if (auto shared = SharedResourcesFolder(mSharedResourcesSubPath)) folders.push_back(*shared);
+  return folders;
+}
+
 IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHorizontal, int targetScale) {
   if (!name || nStates < 1) return {};
   if (targetScale <= 0) targetScale = std::max(1, static_cast<int>(std::ceil(mScreenScale)));
-  const auto found = LocateBitmap(name, targetScale, mResourceFolders);
+  const auto found = LocateBitmap(name, targetScale, GetSearchFolders());
   if (!found) return {};
   const std::string key = found->path + "#" + std::to_string(found->scale);
   std::shared_ptr<const APIBitmap> api;
@@ -162,7 +177,7 @@ IBitmap IGraphics::GetScaledBitmap(const IBitmap& src) {
 
 bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrPath) {
   if (!fontID || !fileNameOrPath) return false;
-  const auto path = LocateResource(fileNameOrPath, mResourceFolders);
+  const auto path = LocateResource(fileNameOrPath, GetSearchFolders());
   return path && mFonts.LoadFont(fontID, *path);
 }
 
@@ -447,8 +462,9 @@ void IGraphics::Animate() {
 }
 
 void IGraphics::OnFrame() {
+  if (mEditorDelegate && mEditorDelegate->GetUI() == this) mEditorDelegate->ApplyPendingEditorUpdates();
   Animate();
-  if (IsDirty() || mTextEntry) Draw();
+  if (IsDirty() || mTextEntry || mEntryShown) DrawDirty();
 }
 
 // ---------------------------------------------------------------- drawing
@@ -476,19 +492,106 @@ void IGraphics::EndFrame() {
   PlatformPresent(mSurface);
 }
 
+void IGraphics::Bounds::Add(float l2, float t2, float r2, float b2) {
+  if (!(std::isfinite(l2) && std::isfinite(t2) && std::isfinite(r2) && std::isfinite(b2))) return;
+  if (!valid) {
+    *this = {true, std::min(l2, r2), std::min(t2, b2), std::max(l2, r2), std::max(t2, b2)};
+    return;
+  }
+  l = std::min({l, l2, r2});
+  t = std::min({t, t2, b2});
+  r = std::max({r, l2, r2});
+  b = std::max({b, t2, b2});
+}
+
+void IGraphics::DrawTracked(IControl& c) {
+  mTracking = true;
+  mTracked = Bounds();
+  c.Draw(*this);
+  mTracking = false;
+  c.SetPaintedBounds(mTracked.valid, IRECT(mTracked.l, mTracked.t, mTracked.r, mTracked.b));
+}
+
+IGraphics::Bounds IGraphics::ExtentOf(const IControl& c) {
+  Bounds b;
+  if (c.HasPaintedBounds()) b.Add(c.GetPaintedBounds());
+  if (!c.IsHidden()) b.Add(c.GetRECT());
+  return b;
+}
+
 void IGraphics::Draw() {
   BeginFrame();
   if (mCairo) mCairo->Clear(COLOR_BLACK);
   for (auto& c : mControls) {
-    if (!c->IsHidden()) c->Draw(*this);
+    if (!c->IsHidden())
+      DrawTracked(*c);
+    else
+      c->SetPaintedBounds(false, IRECT());
     c->SetClean();
   }
   if (mCornerResizer) {
-    mCornerResizer->Draw(*this);
+    DrawTracked(*mCornerResizer);
     mCornerResizer->SetClean();
   }
   DrawTextEntry();
   EndFrame();
+  mFullRedraw = false;
+  mEntryShown = mTextEntry.has_value();
+}
+
+void IGraphics::DrawDirty() {
+  if (mFullRedraw || mTextEntry || mEntryShown || !mRenderingEnabled) {
+    Draw();
+    return;
+  }
+  Bounds region;
+  for (const auto& c : mControls) {
+    if (!c->IsDirty()) continue;
+    const Bounds e = ExtentOf(*c);
+    if (e.valid) region.Add(e.l, e.t, e.r, e.b);
+  }
+  if (mCornerResizer && mCornerResizer->IsDirty()) region.Add(mCornerResizer->GetRECT());
+  auto cleanAll = [&] {
+    for (auto& c : mControls) c->SetClean();
+    if (mCornerResizer) mCornerResizer->SetClean();
+  };
+  // Whole device pixels, one more on every side for antialiased edges.
+  const int w = SurfaceWidth(), h = SurfaceHeight();
+  const float s = mDrawScale;
+  const int x0 = region.valid ? std::max(0, static_cast<int>(std::floor(region.l * s)) - 1) : 0;
+  const int y0 = region.valid ? std::max(0, static_cast<int>(std::floor(region.t * s)) - 1) : 0;
+  const int x1 = region.valid ? std::min(w, static_cast<int>(std::ceil(region.r * s)) + 1) : 0;
+  const int y1 = region.valid ? std::min(h, static_cast<int>(std::ceil(region.b * s)) + 1) : 0;
+  if (x1 <= x0 || y1 <= y0) {
+    cleanAll();
+    return;
+  }
+  const Bounds clip{true, x0 / s, y0 / s, x1 / s, y1 / s};
+
+  BeginFrame();
+  if (mCairo) {
+    mCairo->SetClip(x0, y0, x1, y1);
+    mCairo->Clear(COLOR_BLACK);
+  }
+  bool overflow = false;
+  auto redraw = [&](IControl& c) {
+    const bool dirty = c.IsDirty();
+    if (c.IsHidden()) {
+      c.SetPaintedBounds(false, IRECT());
+    } else if (ExtentOf(c).Intersects(clip)) {
+      DrawTracked(c);
+      Bounds painted;
+      if (c.HasPaintedBounds()) painted.Add(c.GetPaintedBounds());
+      overflow = overflow || (dirty && !clip.Contains(painted));
+    }
+    c.SetClean();
+  };
+  for (auto& c : mControls) redraw(*c);
+  if (mCornerResizer) redraw(*mCornerResizer);
+  EndFrame();
+  // A control painted outside what was cleared (its drawing grew): the rest of the image may
+  // still hold its earlier pixels.
+  if (overflow) Draw();
 }
 
 void IGraphics::DrawTextEntry() {
@@ -515,24 +618,61 @@ void IGraphics::DrawTextEntry() {
   }
 }
 
-void IGraphics::PathClear() { ForTargets([](IDrawTarget& t) { t.PathClear(); }); }
-void IGraphics::PathMoveTo(float x, float y) { ForTargets([&](IDrawTarget& t) { t.PathMoveTo(x, y); }); }
-void IGraphics::PathLineTo(float x, float y) { ForTargets([&](IDrawTarget& t) { t.PathLineTo(x, y); }); }
-void IGraphics::PathClose() { ForTargets([](IDrawTarget& t) { t.PathClose(); }); }
+void IGraphics::PathClear() {
+  mPathBounds = Bounds();
+  mSubpathSegments = 0;
+  mPathHasJoins = false;
+  ForTargets([](IDrawTarget& t) { t.PathClear(); });
+}
+void IGraphics::PathMoveTo(float x, float y) {
+  mPathBounds.Add(x, y, x, y);
+  mSubpathSegments = 0;
+  ForTargets([&](IDrawTarget& t) { t.PathMoveTo(x, y); });
+}
+void IGraphics::PathLineTo(float x, float y) {
+  mPathBounds.Add(x, y, x, y);
+  mPathHasJoins = mPathHasJoins || ++mSubpathSegments > 1;
+  ForTargets([&](IDrawTarget& t) { t.PathLineTo(x, y); });
+}
+void IGraphics::PathClose() {
+  mPathHasJoins = true;
+  ForTargets([](IDrawTarget& t) { t.PathClose(); });
+}
 
 void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend) {
+  if (mTracking && mPathBounds.valid && thickness > 0.f && std::isfinite(thickness)) {
+    // Half the line's width around the path; a miter join may reach out up to the miter limit
+    // times that, a round or square cap half the width beyond the ends.
+    const float half = 0.5f * thickness;
+    float reach = half;
+    if (mPathHasJoins && options.mJoinOption == ELineJoin::Miter) reach = half * std::max(1.f, options.mMiterLimit);
+    if (options.mCapOption != ELineCap::Butt) reach = std::max(reach, half * 1.5f);
+    Track(mPathBounds.l - reach, mPathBounds.t - reach, mPathBounds.r + reach, mPathBounds.b + reach);
+  }
+  if (!options.mPreserve) {
+    mPathBounds = Bounds();
+    mPathHasJoins = false;
+  }
   ForTargets([&](IDrawTarget& t) { t.PathStroke(pattern, thickness, options, blend); });
 }
 
 void IGraphics::PathFill(const IPattern& pattern, const IBlend* blend) {
+  if (mPathBounds.valid) Track(mPathBounds.l, mPathBounds.t, mPathBounds.r, mPathBounds.b);
+  mPathBounds = Bounds();
+  mPathHasJoins = false;
   ForTargets([&](IDrawTarget& t) { t.PathFill(pattern, blend); });
 }
 
 void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend, float thickness) {
+  if (thickness > 0.f && std::isfinite(thickness)) {
+    const float reach = thickness;  // half the width, and the corners' miters
+    Track(bounds.L - reach, bounds.T - reach, bounds.R + reach, bounds.B + reach);
+  }
   ForTargets([&](IDrawTarget& t) { t.DrawRect(color, bounds, blend, thickness); });
 }
 
 void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) {
+  Track(bounds.L, bounds.T, bounds.R, bounds.B);
   ForTargets([&](IDrawTarget& t) { t.FillRect(color, bounds, blend); });
 }
 
@@ -565,6 +705,7 @@ void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame
 
 void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, float srcX, float srcY, const IBlend* blend) {
   if (!bitmap.IsValid()) return;
+  Track(bounds.L, bounds.T, bounds.R, bounds.B);  // drawn clipped to its rectangle
   ForTargets([&](IDrawTarget& t) { t.DrawBitmap(bitmap, bounds, srcX, srcY, blend); });
 }
 
@@ -582,6 +723,17 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
     case EVAlign::Top: y = bounds.T + m.ascent; break;
     case EVAlign::Middle: y = bounds.MH() + 0.5f * (m.ascent - m.descent); break;
     case EVAlign::Bottom: y = bounds.B - m.descent; break;
+  }
+  if (mTracking) {
+    // Glyph ink may reach past the advance and the font's extents; rotated text anywhere around
+    // its origin.
+    const float pad = 0.3f * text.mSize + 1.f;
+    if (text.mAngle == 0.f)
+      Track(x - pad, y - m.ascent - pad, x + m.advance + pad, y + m.descent + pad);
+    else {
+      const float radius = m.advance + m.ascent + m.descent + pad;
+      Track(x - radius, y - radius, x + radius, y + radius);
+    }
   }
   ForTargets([&](IDrawTarget& t) { t.DrawText(text, str, bounds, x, y, blend); });
 }

@@ -57,16 +57,19 @@ public:
   float GetPlatformWindowScale() const { return 1.f; }
 
   // --- resources
-  // Folders that every new context starts with (the host wrapper sets them once, e.g. the
-  // bundle's resource folder).
+  // Bitmaps and fonts are sought in the folders added here (in order), then, with a bundle
+  // identifier set, in the resources of the bundle this code was loaded from, then, with a
+  // shared-resources sub-path, in ~/Music/<sub-path>/Resources, and last under the name itself.
+  // Folders that every new context starts with (tests and tools set them).
   static void SetDefaultResourceFolders(std::vector<std::string> folders);
-  // Folders searched, in order, for bitmaps and fonts (the host wrapper supplies them).
   void AddResourceFolder(const std::string& folder) { mResourceFolders.push_back(folder); }
   const std::vector<std::string>& GetResourceFolders() const { return mResourceFolders; }
   void SetBundleID(const std::string& id) { mBundleID = id; }
   const std::string& GetBundleID() const { return mBundleID; }
   void SetSharedResourcesSubPath(const std::string& p) { mSharedResourcesSubPath = p; }
   const std::string& GetSharedResourcesSubPath() const { return mSharedResourcesSubPath; }
+  // Every folder searched, in order (the name itself as a path comes after them).
+  std::vector<std::string> GetSearchFolders() const;
 
   // targetScale 0 follows the screen. An image that is not found gives an empty bitmap.
   IBitmap LoadBitmap(const char* name, int nStates = 1, bool framesAreHorizontal = false, int targetScale = 0);
@@ -125,11 +128,19 @@ public:
   void CommitTextEntry();
   void CancelTextEntry();
 
+  // --- window
+  // The editor delegate opens the platform window in the host's parent view after making the
+  // context, and closes it before deleting the context; the offscreen context has none.
+  void OpenWindow(void* pParent) { PlatformOpenWindow(pParent); }
+  void CloseWindow() { PlatformCloseWindow(); }
+
   // --- time and animation
   void SetClock(std::function<double()> msClock) { mClock = std::move(msClock); }
   double NowMs() const { return mClock(); }
   void Animate();
-  // One tick of the frame timer: animations, then a redraw when anything is dirty.
+  // One tick of the frame timer (FPS() times a second, driven by whoever hosts the window):
+  // what other threads queued for the editor, animations, then a redraw of what is dirty (see
+  // DrawDirty).
   void OnFrame();
 
   // --- drawing (layout pixels), for the controls' Draw
@@ -153,6 +164,12 @@ public:
 
   // Whole frame: background colour, every visible control in order, resizer, text entry.
   void Draw();
+  // Only the part of the image the dirty controls cover (what they painted last time and their
+  // rectangles, to whole device pixels): it is cleared and every control that reaches into it is
+  // drawn again in order, clipped to it, so its pixels come out as a whole frame would draw them.
+  // A whole frame is drawn instead after a resize, while a text entry is open or closing, when
+  // a control's painting is not known yet, and when a dirty control painted outside the part.
+  void DrawDirty();
   // Drawing outside Draw (e.g. one control alone): between these two calls the drawing
   // operations reach the image and the recorder.
   void BeginFrame();
@@ -172,12 +189,29 @@ public:
 
 protected:
   // Window-system hooks; the offscreen context does nothing in them.
+  virtual void PlatformOpenWindow(void* /*pParent*/) {}
+  virtual void PlatformCloseWindow() {}
   virtual void PlatformResize(int /*windowW*/, int /*windowH*/) {}
   virtual void PlatformHideCursor(bool /*hide*/) {}
   virtual void PlatformPresent(cairo_surface_t* /*image*/) {}
 
 private:
+  // Bounds of drawing in layout pixels.
+  struct Bounds {
+    bool valid = false;
+    float l = 0.f, t = 0.f, r = 0.f, b = 0.f;
+    void Add(float l2, float t2, float r2, float b2);
+    void Add(const IRECT& rect) { Add(rect.L, rect.T, rect.R, rect.B); }
+    bool Intersects(const Bounds& o) const { return valid && o.valid && l < o.r && o.l < r && t < o.b && o.t < b; }
+    bool Contains(const Bounds& o) const { return !o.valid || (valid && o.l >= l && o.r <= r && o.t >= t && o.b <= b); }
+  };
   template <class F> void ForTargets(F&& f);
+  void Track(float l, float t, float r, float b) {
+    if (mTracking) mTracked.Add(l, t, r, b);
+  }
+  // Draws one control and keeps the bounds of what it painted.
+  void DrawTracked(IControl& c);
+  static Bounds ExtentOf(const IControl& c);
   void CreateSurface();
   void InformBegin(IControl* c);
   void InformEnd(IControl* c);
@@ -221,6 +255,15 @@ private:
   IDrawTarget* mRecorder = nullptr;
   bool mRenderingEnabled = true;
   bool mInFrame = false;
+  // Painted bounds while a control draws, and of the current path.
+  bool mTracking = false;
+  Bounds mTracked;
+  Bounds mPathBounds;
+  int mSubpathSegments = 0;
+  bool mPathHasJoins = false;
+  // The next redraw draws the whole frame.
+  bool mFullRedraw = true;
+  bool mEntryShown = false;
 };
 
 // Creates the editor's graphics context for a plug-in's editor delegate: layout size, frame rate

@@ -1,6 +1,11 @@
 #include "ResourceLookup.h"
 
+#include <dlfcn.h>
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace iplug::igraphics {
@@ -55,6 +60,41 @@ std::optional<FoundResource> LocateBitmap(const std::string& name, int targetSca
 
 std::optional<std::string> LocateResource(const std::string& name, const std::vector<std::string>& folders) {
   return Find(name, folders);
+}
+
+std::optional<std::string> BundleResourcesOfModule(const std::string& modulePath) {
+  namespace fs = std::filesystem;
+  if (modulePath.empty()) return std::nullopt;
+  std::error_code ec;
+  const fs::path module = fs::absolute(fs::path(modulePath), ec);
+  if (ec) return std::nullopt;
+  const fs::path contents = module.parent_path().parent_path();
+  if (contents.filename() != "Contents") return std::nullopt;
+  const fs::path resources = contents / "Resources";
+  if (!fs::is_directory(resources, ec)) return std::nullopt;
+  return resources.string();
+}
+
+std::optional<std::string> OwnBundleResources() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&OwnBundleResources), &info) == 0 || info.dli_fname == nullptr)
+    return std::nullopt;
+  return BundleResourcesOfModule(info.dli_fname);
+}
+
+std::optional<std::string> SharedResourcesFolder(const std::string& subPath) {
+  if (subPath.empty()) return std::nullopt;
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && *h) {
+    home = h;
+  } else {
+    passwd pw{};
+    passwd* found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) home = found->pw_dir;
+  }
+  if (home.empty()) return std::nullopt;
+  return (std::filesystem::path(home) / "Music" / subPath / "Resources").string();
 }
 
 }  // namespace iplug::igraphics

@@ -3,6 +3,11 @@
 // Where the editor's files are found: a bitmap is sought at the screen's scale first, then at 3,
 // then downwards to 1, under names "name@Nx.ext" (plain "name.ext" at scale 1), in each resource
 // folder in turn and finally as a path of its own.
+//
+// The folders of a plug-in's editor: the resources of its bundle, then
+// ~/Music/<shared-resources sub-path>/Resources. A Linux bundle has no identifier a lookup could
+// find it by; the bundle meant is the one this code was loaded from: the module
+// <bundle>/Contents/<architecture>/<name>.so has its files in <bundle>/Contents/Resources.
 
 #include <optional>
 #include <string>
@@ -26,5 +31,13 @@ std::optional<FoundResource> LocateBitmap(const std::string& name, int targetSca
                                           const std::vector<std::string>& folders);
 // A file sought under its name alone (fonts).
 std::optional<std::string> LocateResource(const std::string& name, const std::vector<std::string>& folders);
+
+// <bundle>/Contents/Resources for a module at <bundle>/Contents/<architecture>/<file>, when that
+// folder exists; nothing for a module that does not lie in a bundle.
+std::optional<std::string> BundleResourcesOfModule(const std::string& modulePath);
+// The same for the module (shared library or program) that holds this code.
+std::optional<std::string> OwnBundleResources();
+// ~/Music/<subPath>/Resources; nothing for an empty sub-path or when the home folder is unknown.
+std::optional<std::string> SharedResourcesFolder(const std::string& subPath);
 
 }  // namespace iplug::igraphics

@@ -20,20 +20,27 @@ void StrokeBatch::Add(float x0, float y0, float x1, float y1, uint32_t rgb) {
   mBoxes.push_back({lim(x0), lim(y0), lim(x1), lim(y1), rgb});
 }
 
-void StrokeBatch::Flush(uint8_t* data, int width, int height, int stride) {
+void StrokeBatch::Flush(uint8_t* data, int width, int height, int stride) { Flush(data, width, height, stride, 0, 0, width, height); }
+
+void StrokeBatch::Flush(uint8_t* data, int width, int height, int stride, int clipX0, int clipY0, int clipX1, int clipY1) {
   if (mBoxes.empty()) return;
-  if (!data || width <= 0 || height <= 0) {
+  clipX0 = std::max(clipX0, 0);
+  clipY0 = std::max(clipY0, 0);
+  clipX1 = std::min(clipX1, width);
+  clipY1 = std::min(clipY1, height);
+  if (!data || width <= 0 || height <= 0 || clipX1 <= clipX0 || clipY1 <= clipY0) {
     mBoxes.clear();
     return;
   }
-  const float fw = static_cast<float>(width), fh = static_cast<float>(height);
+  const float cx0 = static_cast<float>(clipX0), cx1 = static_cast<float>(clipX1);
+  const float cy0 = static_cast<float>(clipY0), cy1 = static_cast<float>(clipY1);
 
   // Each box's rows, grouped by row and kept in drawing order within a row (counting sort).
   mRowStart.assign(static_cast<size_t>(height) + 1, 0u);
   auto rowsOf = [&](const Box& b, int& r0, int& r1) {
-    r0 = static_cast<int>(std::floor(std::max(b.y0, 0.f)));
-    r1 = static_cast<int>(std::ceil(std::min(b.y1, fh)));
-    if (b.x1 <= 0.f || b.x0 >= fw) r1 = r0;
+    r0 = static_cast<int>(std::floor(std::max(b.y0, cy0)));
+    r1 = static_cast<int>(std::ceil(std::min(b.y1, cy1)));
+    if (b.x1 <= cx0 || b.x0 >= cx1 || r1 < r0) r1 = r0;
   };
   for (const Box& b : mBoxes) {
     int r0, r1;
@@ -78,8 +85,8 @@ void StrokeBatch::Flush(uint8_t* data, int width, int height, int stride) {
     for (uint32_t it = end; it-- > begin;) {
       const Box& b = mBoxes[mItems[it].box];
       const float cy = mItems[it].coverY;
-      const int c0 = std::max(0, static_cast<int>(std::floor(b.x0)));
-      const int c1 = std::min(width, static_cast<int>(std::ceil(b.x1)));
+      const int c0 = std::max(clipX0, static_cast<int>(std::floor(b.x0)));
+      const int c1 = std::min(clipX1, static_cast<int>(std::ceil(b.x1)));
       if (c1 <= c0) continue;
       minC = std::min(minC, c0);
       maxC = std::max(maxC, c1);
@@ -97,8 +104,16 @@ void StrokeBatch::Flush(uint8_t* data, int width, int height, int stride) {
         tau[c] = (m == 1.f) ? 0.f : t - k;
       };
       auto run = [&](int from, int to, float m) {  // [from, to) at one coverage, skipping sealed columns
+        // The same arithmetic as pixel() without its branches, so that the loop vectorises: a
+        // sealed column (tau 0) or no coverage adds nothing, and full coverage leaves t - t = 0.
         auto span = [&](int a, int z) {
-          for (int c = a; c < z; ++c) pixel(c, m);
+          for (int c = a; c < z; ++c) {
+            const float k = tau[c] * m;
+            sr[c] += k * cr;
+            sg[c] += k * cg;
+            sb[c] += k * cb;
+            tau[c] -= k;
+          }
         };
         if (sealR <= sealL || to <= sealL || from >= sealR) {
           span(from, to);
@@ -119,8 +134,8 @@ void StrokeBatch::Flush(uint8_t* data, int width, int height, int stride) {
         run(c0 + 1, last, m);
         if (m == 1.f) {
           // Fully covered columns; the sealed span stays one interval (the larger if apart).
-          const int f0 = std::max(0, static_cast<int>(std::ceil(b.x0)));
-          const int f1 = std::min(width, static_cast<int>(std::floor(b.x1)));
+          const int f0 = std::max(clipX0, static_cast<int>(std::ceil(b.x0)));
+          const int f1 = std::min(clipX1, static_cast<int>(std::floor(b.x1)));
           if (f1 > f0) {
             if (sealR <= sealL || (f0 <= sealR && f1 >= sealL)) {
               sealL = sealR > sealL ? std::min(sealL, f0) : f0;

@@ -20,8 +20,10 @@ public:
   void Add(float x0, float y0, float x1, float y1, uint32_t rgb);
   bool Empty() const { return mBoxes.empty(); }
   size_t Size() const { return mBoxes.size(); }
-  // Composites every box gathered into the premultiplied ARGB32 image and forgets them.
+  // Composites every box gathered into the premultiplied ARGB32 image and forgets them; with a
+  // clip, only into the pixels [clipX0, clipX1) x [clipY0, clipY1), each exactly as without it.
   void Flush(uint8_t* data, int width, int height, int stride);
+  void Flush(uint8_t* data, int width, int height, int stride, int clipX0, int clipY0, int clipX1, int clipY1);
 
 private:
   struct Box {

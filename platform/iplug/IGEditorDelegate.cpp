@@ -1,14 +1,24 @@
 #include "IGEditorDelegate.h"
 
+#include "IGraphics.h"
+
 namespace iplug::igraphics
 {
 
 IGEditorDelegate::IGEditorDelegate(int nParams)
   : IEditorDelegate(nParams)
+  , mPending(new Pending[static_cast<std::size_t>(nParams > 0 ? nParams : 0)])
 {
 }
 
-IGEditorDelegate::~IGEditorDelegate() = default;
+IGEditorDelegate::~IGEditorDelegate()
+{
+  if (IGraphics* g = mGraphics.exchange(nullptr, std::memory_order_acq_rel))
+  {
+    mSetControlValuesFunc = nullptr;
+    delete g;
+  }
+}
 
 IGraphics* IGEditorDelegate::CreateGraphics()
 {
@@ -21,23 +31,61 @@ void IGEditorDelegate::LayoutUI(IGraphics* pGraphics)
     mLayoutFunc(pGraphics);
 }
 
-IGraphics* IGEditorDelegate::OpenEditor()
+IGraphics* IGEditorDelegate::GetUI() const
 {
+  return OnEditorThread() ? mGraphics.load(std::memory_order_acquire) : nullptr;
+}
+
+IGraphics* IGEditorDelegate::OpenEditor(void* pParent)
+{
+  if (IGraphics* open = mGraphics.load(std::memory_order_acquire))
+    return open;
+  mEditorThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  // A new session: what other threads queued for an earlier window is dropped at the next tick.
+  if (++mLastSession == 0)
+    ++mLastSession;
+  mSession.store(mLastSession, std::memory_order_relaxed);
+  // Pairs with the fence of SessionSeenFromAnotherThread: a thread that stored a parameter and
+  // then found no session open has its value read by OnUIOpen below; one that found the session
+  // queues its update.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+
   IGraphics* graphics = CreateGraphics();
   if (graphics == nullptr)
+  {
+    mSession.store(0, std::memory_order_relaxed);
     return nullptr;
+  }
+  if (mHasLastSize)
+    graphics->Resize(mLastWidth, mLastHeight, mLastScale, false);
   mGraphics.store(graphics, std::memory_order_release);
+  graphics->OpenWindow(pParent);
   LayoutUI(graphics);
   OnUIOpen();
   return graphics;
 }
 
-IGraphics* IGEditorDelegate::CloseEditor()
+void IGEditorDelegate::CloseEditor()
 {
-  if (GetUI() != nullptr)
-    OnUIClose();
+  IGraphics* graphics = mGraphics.load(std::memory_order_acquire);
+  if (graphics == nullptr)
+    return;
+  OnUIClose();
+  mLastWidth = graphics->Width();
+  mLastHeight = graphics->Height();
+  mLastScale = graphics->GetDrawScale();
+  mHasLastSize = true;
+  mSession.store(0, std::memory_order_relaxed);
+  mGraphics.store(nullptr, std::memory_order_release);
+  graphics->CloseWindow();
   mSetControlValuesFunc = nullptr;
-  return mGraphics.exchange(nullptr, std::memory_order_acq_rel);
+  delete graphics;
+}
+
+std::uint32_t IGEditorDelegate::SessionSeenFromAnotherThread() const
+{
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  return mSession.load(std::memory_order_relaxed);
 }
 
 void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized)
@@ -45,9 +93,62 @@ void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value
   const IParam* param = GetParam(paramIdx);
   if (param == nullptr)
     return;
-  if (GetUI() != nullptr && mSetControlValuesFunc)
-    mSetControlValuesFunc(paramIdx, normalized ? value : param->ToNormalized(value));
-  IEditorDelegate::SendParameterValueFromDelegate(paramIdx, value, normalized);
+  const double normalizedValue = normalized ? value : param->ToNormalized(value);
+  if (OnEditorThread())
+  {
+    if (GetUI() != nullptr && mSetControlValuesFunc)
+      mSetControlValuesFunc(paramIdx, normalizedValue);
+    OnParamChangeUI(paramIdx, kDelegate);
+    return;
+  }
+  if (const std::uint32_t session = SessionSeenFromAnotherThread())
+  {
+    Pending& p = mPending[static_cast<std::size_t>(paramIdx)];
+    p.value.store(normalizedValue, std::memory_order_relaxed);
+    p.valueSession.store(session, std::memory_order_release);
+    p.hookSource.store(kDelegate, std::memory_order_relaxed);
+    p.hookSession.store(session, std::memory_order_release);
+    mAnyPending.store(true, std::memory_order_release);
+    return;
+  }
+  // No window: no controls to move, and the hook finds no graphics context on this thread.
+  OnParamChangeUI(paramIdx, kDelegate);
+}
+
+void IGEditorDelegate::NotifyParamChangeUI(int paramIdx, EParamSource source)
+{
+  if (!OnEditorThread() && paramIdx >= 0 && paramIdx < NParams())
+  {
+    if (const std::uint32_t session = SessionSeenFromAnotherThread())
+    {
+      Pending& p = mPending[static_cast<std::size_t>(paramIdx)];
+      p.hookSource.store(source, std::memory_order_relaxed);
+      p.hookSession.store(session, std::memory_order_release);
+      mAnyPending.store(true, std::memory_order_release);
+      return;
+    }
+  }
+  OnParamChangeUI(paramIdx, source);
+}
+
+void IGEditorDelegate::ApplyPendingEditorUpdates()
+{
+  if (!OnEditorThread() || !mAnyPending.exchange(false, std::memory_order_acq_rel))
+    return;
+  const std::uint32_t session = mSession.load(std::memory_order_relaxed);
+  const bool open = session != 0 && GetUI() != nullptr;
+  for (int i = 0; i < NParams(); ++i)
+  {
+    Pending& p = mPending[static_cast<std::size_t>(i)];
+    if (p.valueSession.exchange(0, std::memory_order_acquire) == session && open && mSetControlValuesFunc)
+      mSetControlValuesFunc(i, p.value.load(std::memory_order_relaxed));
+  }
+  for (int i = 0; i < NParams(); ++i)
+  {
+    Pending& p = mPending[static_cast<std::size_t>(i)];
+    if (p.hookSession.exchange(0, std::memory_order_acquire) == session && open)
+      OnParamChangeUI(i, static_cast<EParamSource>(p.hookSource.load(std::memory_order_relaxed)));
+  }
 }
 
 } // namespace iplug::igraphics

@@ -1,21 +1,31 @@
 #pragma once
 
 // iplug::igraphics::IGEditorDelegate: the editor delegate for editors drawn by the graphics
-// layer. It holds the two callables a plug-in installs (make the graphics context, lay it out)
-// and the context while a window is open.
+// layer. It holds the two callables a plug-in installs (make the graphics context, lay it out),
+// opens and closes the editor around them, and keeps the editor's size and scale from one
+// opening to the next.
 //
-// Threads: OpenEditor / CloseEditor / CreateGraphics / LayoutUI run on the user-interface (main)
-// thread when the host opens or closes the window. GetUI() may be asked on any thread (the change
-// hooks ask it on restore threads); it is an atomic pointer, but the context it names may only be
-// used on the user-interface thread.
-//
-// The graphics context type belongs to the graphics layer; this header only knows it by name, so
-// ownership of a context passes back to whoever closes the editor (it deletes it).
+// Threads:
+// - OpenEditor / CloseEditor / CreateGraphics / LayoutUI / ApplyPendingEditorUpdates: the
+//   user-interface (main) thread, the one that opens the window. Whoever hosts the window (the
+//   host wrapper's view, or a test) calls them; the thread that calls OpenEditor is the
+//   editor's thread until the next opening.
+// - GetUI() hands the graphics context only to the editor's thread; every other thread gets
+//   nullptr, so that no other thread can draw, move controls or meet a context being deleted.
+//   HasUI() answers on any thread.
+// - OnParamChangeUI and control values sent from another thread (a host restoring a state on
+//   its own thread) while the editor is open are not run there: the latest value per parameter
+//   is queued in atomics, and the editor's thread applies it at its next tick (the 20 ms timer
+//   or the frame timer). Queuing takes no lock and allocates nothing.
 
 #include "IPlugEditorDelegate.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <thread>
 
 namespace iplug::igraphics
 {
@@ -33,29 +43,79 @@ public:
   std::function<void(IGraphics*)> mLayoutFunc;
 
   // Installed by the graphics context while it is attached: moves every control linked to the
-  // parameter to the normalized value (the delegate cannot reach the controls itself).
+  // parameter to the normalized value (the delegate cannot reach the controls itself). Set,
+  // cleared and called on the editor's thread only.
   std::function<void(int paramIdx, double normalizedValue)> mSetControlValuesFunc;
+
+  // What the graphics context is given when it is made: where the editor's files are sought
+  // and the limits of its layout size. The plug-in's configuration provides them.
+  struct EditorSettings
+  {
+    std::string bundleID;
+    std::string sharedResourcesSubPath;
+    int minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0; // 0: no limit of the plug-in's
+  };
+  void SetEditorSettings(const EditorSettings& settings) { mEditorSettings = settings; }
+  const EditorSettings& GetEditorSettings() const { return mEditorSettings; }
 
   // Runs mMakeGraphicsFunc; nullptr when none is installed.
   virtual IGraphics* CreateGraphics();
   // Runs mLayoutFunc with the context.
   virtual void LayoutUI(IGraphics* pGraphics);
 
-  // Opening a window: CreateGraphics, keep the context, LayoutUI, OnUIOpen. Returns the context
-  // (nullptr when none was made); the caller attaches it to the host's window.
-  virtual IGraphics* OpenEditor();
-  // Closing: OnUIClose, forget the context, return it; the caller deletes it.
-  virtual IGraphics* CloseEditor();
+  // Opening a window: CreateGraphics; if a window was open before, the new context takes the
+  // layout size and draw scale it had when it closed; its platform window is opened in pParent
+  // (nothing for the offscreen context); LayoutUI; OnUIOpen. Returns the context, which the
+  // delegate owns (nullptr when none was made). An editor already open is returned as it is.
+  virtual IGraphics* OpenEditor(void* pParent = nullptr);
+  // Closing: OnUIClose, remember the layout size and draw scale, close the platform window and
+  // delete the context with every control. Nothing happens while no editor is open.
+  virtual void CloseEditor();
 
-  // The context of the open editor, nullptr while no window exists.
-  IGraphics* GetUI() const { return mGraphics.load(std::memory_order_acquire); }
-  bool HasUI() const { return GetUI() != nullptr; }
+  // The context of the open editor, on the editor's thread; nullptr while no window exists and
+  // on every other thread.
+  IGraphics* GetUI() const;
+  // Whether a window exists, on any thread.
+  bool HasUI() const { return mGraphics.load(std::memory_order_acquire) != nullptr; }
 
-  // Moves the controls (when a window exists), then runs OnParamChangeUI.
+  // Moves the controls (when a window exists), then runs OnParamChangeUI; from another thread
+  // while a window exists, both are queued for the editor's next tick.
   void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) override;
+  // Runs OnParamChangeUI, or queues it for the editor's next tick when the calling thread is not
+  // the editor's and a window exists.
+  void NotifyParamChangeUI(int paramIdx, EParamSource source) override;
+
+  // Editor's thread, at every tick of its timers: applies what other threads queued for the
+  // open editor (control values first, then OnParamChangeUI for each index in order).
+  void ApplyPendingEditorUpdates();
 
 private:
+  struct Pending
+  {
+    // The editor session each was queued for; 0 when nothing is queued.
+    std::atomic<std::uint32_t> valueSession{0};
+    std::atomic<double> value{0.0};
+    std::atomic<std::uint32_t> hookSession{0};
+    std::atomic<int> hookSource{kUnknown};
+  };
+
+  bool OnEditorThread() const { return mEditorThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+  // The open editor's session as another thread sees it after its own writes, 0 for none.
+  std::uint32_t SessionSeenFromAnotherThread() const;
+
+  EditorSettings mEditorSettings;
   std::atomic<IGraphics*> mGraphics{nullptr};
+  std::atomic<std::thread::id> mEditorThread{};
+  // Nonzero while an editor is open, a new number for every opening.
+  std::atomic<std::uint32_t> mSession{0};
+  std::uint32_t mLastSession = 0;
+  std::unique_ptr<Pending[]> mPending;
+  std::atomic<bool> mAnyPending{false};
+
+  // Size and scale at the last close (editor's thread only).
+  bool mHasLastSize = false;
+  int mLastWidth = 0, mLastHeight = 0;
+  float mLastScale = 1.f;
 };
 
 } // namespace iplug::igraphics

@@ -8,6 +8,20 @@ IPlugAPIBase::IPlugAPIBase(const Config& config)
   , mConfig(config)
 {
   SetIdentity(config);
+  EditorSettings editor;
+  editor.bundleID = config.bundleID ? config.bundleID : "";
+  editor.sharedResourcesSubPath = config.sharedResourcesSubPath ? config.sharedResourcesSubPath : "";
+  editor.minWidth = config.plugMinWidth;
+  editor.maxWidth = config.plugMaxWidth;
+  editor.minHeight = config.plugMinHeight;
+  editor.maxHeight = config.plugMaxHeight;
+  SetEditorSettings(editor);
+}
+
+void IPlugAPIBase::OnTimer()
+{
+  ApplyPendingEditorUpdates();
+  OnIdle();
 }
 
 IPlugAPIBase::~IPlugAPIBase() = default;
@@ -41,7 +55,7 @@ void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue
   param->SetNormalized(normalizedValue);
   InformHostOfParamChange(paramIdx, param->GetNormalized());
   OnParamChange(paramIdx, kUI, -1);
-  OnParamChangeUI(paramIdx, kUI);
+  NotifyParamChangeUI(paramIdx, kUI);
 }
 
 } // namespace iplug

@@ -1,8 +1,8 @@
 #pragma once
 
 // iplug::IPlugAPIBase: the base that every host wrapper specialises. It takes the plug-in's
-// Config, and offers the host-notification hooks a wrapper overrides and the idle hook a wrapper
-// drives.
+// Config (and hands the editor its resource settings and size limits), and offers the
+// host-notification hooks a wrapper overrides and the idle hook a wrapper drives.
 //
 // Threads:
 // - InformHostOfParamChange / Begin/EndInformHostOfParamChange / InformHostOfPresetChange: the
@@ -31,9 +31,11 @@ public:
   virtual void InformHostOfPresetChange() {}
 
   // --- idle ---
-  // A wrapper calls this every kIdleTimerPeriodMs on the main thread; it runs OnIdle. A wrapper
-  // that hands work to the main thread (AAX: host changes for the editor) does it here first.
-  virtual void OnTimer() { OnIdle(); }
+  // A wrapper (or whoever hosts the editor's window, or a test) calls this every
+  // kIdleTimerPeriodMs on the main thread: what other threads queued for the open editor is
+  // applied, then OnIdle runs. A wrapper that hands more work to the main thread (AAX: host
+  // changes for the editor) does it first and then calls this.
+  virtual void OnTimer();
   // The plug-in's idle hook; does nothing by default.
   virtual void OnIdle() {}
 

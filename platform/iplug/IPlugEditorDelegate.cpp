@@ -35,7 +35,7 @@ void IEditorDelegate::OnParamReset(EParamSource source)
   for (int i = 0; i < NParams(); ++i)
   {
     OnParamChange(i, source, -1);
-    OnParamChangeUI(i, source);
+    NotifyParamChangeUI(i, source);
   }
 }
 
@@ -53,7 +53,7 @@ void IEditorDelegate::OnUIOpen()
 
 void IEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double, bool)
 {
-  OnParamChangeUI(paramIdx, kDelegate);
+  NotifyParamChangeUI(paramIdx, kDelegate);
 }
 
 void IEditorDelegate::SendParameterValueFromUI(int paramIdx, double normalizedValue)
@@ -63,7 +63,7 @@ void IEditorDelegate::SendParameterValueFromUI(int paramIdx, double normalizedVa
     return;
   param->SetNormalized(normalizedValue);
   OnParamChange(paramIdx, kUI, -1);
-  OnParamChangeUI(paramIdx, kUI);
+  NotifyParamChangeUI(paramIdx, kUI);
 }
 
 } // namespace iplug

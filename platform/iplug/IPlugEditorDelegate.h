@@ -10,6 +10,8 @@
 // - OnParamChangeUI: after OnParamChange on the same thread for edits and restores; on the
 //   user-interface thread for values sent to the editor (SendParameterValueFromDelegate, OnUIOpen).
 // - OnParamReset: wherever a restore or the full recomputation runs.
+// - NotifyParamChangeUI: the framework's one way of running OnParamChangeUI, on the thread of the
+//   change; an editor delegate may hand it to the user-interface thread instead (IGEditorDelegate).
 // - OnRestoreState, OnUIOpen, OnUIClose: the user-interface / host main thread (OnRestoreState also
 //   on the host's state thread).
 // - SendParameterValueFromUI, Begin/EndInformHostOfParamChangeFromUI: the user-interface thread,
@@ -51,6 +53,9 @@ public:
 
   // Full recomputation: for every parameter in index order, OnParamChange then OnParamChangeUI.
   virtual void OnParamReset(EParamSource source);
+
+  // How the framework runs OnParamChangeUI: here at once, on the calling thread.
+  virtual void NotifyParamChangeUI(int paramIdx, EParamSource source) { OnParamChangeUI(paramIdx, source); }
 
   // After a state or preset restore: every parameter's normalized value goes to the editor.
   virtual void OnRestoreState();

@@ -11,6 +11,7 @@
 #include "IPlugProcessor.h"
 
 #include <atomic>
+#include <memory>
 
 namespace iplug
 {
@@ -35,6 +36,16 @@ public:
   int NParamChangesToHost() const { return mParamChangesToHost.load(std::memory_order_relaxed); }
   int NGesturesBegun() const { return mGesturesBegun.load(std::memory_order_relaxed); }
   int NGesturesEnded() const { return mGesturesEnded.load(std::memory_order_relaxed); }
+  // What the host was told of one parameter: how many gestures began, values were sent and
+  // gestures ended, the place of the last of each among every such call (counted from 1; 0 for
+  // none) and the last value sent.
+  struct ParamEdits
+  {
+    int begun = 0, performed = 0, ended = 0;
+    int lastBegin = 0, lastPerform = 0, lastEnd = 0;
+    double lastValue = 0.0;
+  };
+  ParamEdits EditsToHost(int paramIdx) const;
 
   void InformHostOfLatencyChange(int latency) override;
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
@@ -47,6 +58,16 @@ private:
   std::atomic<int> mParamChangesToHost{0};
   std::atomic<int> mGesturesBegun{0};
   std::atomic<int> mGesturesEnded{0};
+
+  struct EditRecord
+  {
+    std::atomic<int> begun{0}, performed{0}, ended{0};
+    std::atomic<int> lastBegin{0}, lastPerform{0}, lastEnd{0};
+    std::atomic<double> lastValue{0.0};
+  };
+  EditRecord* Record(int paramIdx);
+  std::unique_ptr<EditRecord[]> mEdits;
+  std::atomic<int> mEditCalls{0};
 };
 
 } // namespace iplug

@@ -51,6 +51,9 @@ struct Config
   int plugMinHeight = 0;
   int plugMaxHeight = 0;
   const char* bundleID = "";
+  // Folder under the user's Music folder where the editor's files are also sought
+  // (~/Music/<sub-path>/Resources); empty for none.
+  const char* sharedResourcesSubPath = "";
 };
 
 // Per-instance creation record. Hosts on this platform need nothing in it; it is passed through.

@@ -1,7 +1,9 @@
-# Fills the bundle's Contents/Resources from the source tree's resources folder (the editor's
-# bitmaps and font), or leaves it empty when there is none yet (a clone before set-up).
-# Called as: cmake -DSRC=<resources> -DDST=<bundle>/Contents/Resources -P CopyResources.cmake
+# Fills the bundle's Contents/Resources with the editor's files, directly in that folder where
+# the editor's look-up by name finds them: the generated bitmaps, the font and its licence.
+# Called as: cmake -DSRC=<build>/resources -DDST=<bundle>/Contents/Resources -P CopyResources.cmake
+file(REMOVE_RECURSE "${DST}")
 file(MAKE_DIRECTORY "${DST}")
-if(IS_DIRECTORY "${SRC}")
-  file(COPY "${SRC}/" DESTINATION "${DST}")
+file(GLOB files LIST_DIRECTORIES false "${SRC}/*")
+if(files)
+  file(COPY ${files} DESTINATION "${DST}")
 endif()

@@ -144,6 +144,34 @@ TEST_F(GraphicsLayerTest, BitmapFramesStackedAndSideBySideDrawTheirOwnPixels) {
   EXPECT_EQ(ops[9]->frame, 4);
 }
 
+// A double-resolution strip with frames an odd number of pixels long, drawn at layout size and
+// below it (from its layout-sized copy): each frame shows its own colour and nothing of its
+// neighbours, stacked or side by side.
+TEST_F(GraphicsLayerTest, DoubleResolutionFramesAtOrBelowLayoutSizeKeepToTheirFrame) {
+  const std::vector<IColor> colors{COLOR_RED, COLOR_GREEN, COLOR_BLUE};
+  SolidFrames(dir + "/Odd@2x.png", 41, 123, colors, false);
+  SolidFrames(dir + "/OddH@2x.png", 123, 41, colors, true);
+  for (float scale : {1.f, 0.67f}) {
+    g->Resize(600, 600, scale, false);
+    const IBitmap v = g->LoadBitmap("Odd.png", 3, false), h = g->LoadBitmap("OddH.png", 3, true);
+    ASSERT_EQ(v.FH(), 20);
+    ASSERT_EQ(h.FW(), 20);
+    g->BeginFrame();
+    g->FillRect(COLOR_BLACK, g->GetBounds());
+    for (int f = 1; f <= 3; ++f) {
+      g->DrawBitmap(v, IRECT(30.f * f, 0, 30.f * f + 20, 20), f);
+      g->DrawBitmap(h, IRECT(30.f * f, 40, 30.f * f + 20, 60), f);
+    }
+    g->EndFrame();
+    // Every device pixel wholly inside the frame's rectangle.
+    for (int f = 1; f <= 3; ++f)
+      for (float top : {0.f, 40.f})
+        for (int y = static_cast<int>(std::ceil(top * scale)); y + 1 <= static_cast<int>((top + 20) * scale); ++y)
+          for (int x = static_cast<int>(std::ceil(30 * f * scale)); x + 1 <= static_cast<int>((30 * f + 20) * scale); ++x)
+            ASSERT_EQ(PixelAt(*g, x, y), colors[static_cast<size_t>(f - 1)]) << scale << " frame " << f << " at " << x << ", " << y;
+  }
+}
+
 TEST_F(GraphicsLayerTest, BitmapControlFrameRuleAndBlend) {
   std::vector<IColor> many(101, COLOR_BLACK);
   SolidFrames(dir + "/Meter.png", 4, 101 * 2, many);
@@ -587,7 +615,7 @@ TEST(EditorDelegateLink, OpenMovesControlsToTheParametersAndCloseUnhooks) {
   EXPECT_DOUBLE_EQ(knob->GetValue(), 0.25);
   EXPECT_EQ(delegate.Count("send"), 0);
 
-  delete delegate.CloseEditor();
+  delegate.CloseEditor();
   EXPECT_FALSE(delegate.mSetControlValuesFunc);
   delegate.SendParameterValueFromDelegate(8, 0.5, true);  // no window: nothing to move, no crash
 }

@@ -406,7 +406,8 @@ TEST(ChangePaths, NoEditorMeansNoGraphics)
   TinyPlug plug{iplug::InstanceInfo{}};
   EXPECT_EQ(plug.GetUI(), nullptr);
   EXPECT_EQ(plug.OpenEditor(), nullptr); // no make-graphics function installed
-  EXPECT_EQ(plug.CloseEditor(), nullptr);
+  plug.CloseEditor(); // nothing open: nothing happens
+  EXPECT_EQ(plug.GetUI(), nullptr);
 }
 
 TEST(ChangePaths, UnserializeOfShortDataStopsAtTheMissingValue)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace qvtest;
 
@@ -23,6 +24,20 @@ TEST(ModuleTest, ExportsOnlyTheThreeEntryPoints)
   Module module;
   EXPECT_EQ(module.Symbol("InitModule"), nullptr);
   EXPECT_EQ(module.Symbol("DeinitModule"), nullptr);
+}
+
+TEST(ModuleTest, BundleCarriesTheEditorsFilesDirectlyInResources)
+{
+  namespace fs = std::filesystem;
+  const fs::path resources = fs::path(kModulePath).parent_path().parent_path() / "Resources";
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(resources))
+    names.push_back(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Background@2x.png", "BlueBtn@2x.png", "BypassBtn@2x.png",
+                                             "CorrMeter@2x.png", "LimiterBtn@2x.png", "OFL.txt",
+                                             "Poppins-Medium.ttf", "TrimKnob@2x.png", "WidthKnob@2x.png",
+                                             "WidthKnobBkg@2x.png"}));
 }
 
 TEST(ModuleTest, EntryAndExitNest)
