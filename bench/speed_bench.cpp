@@ -1,9 +1,10 @@
 // The plug-in's speed against the raw FFT floor, from one process, every variant interleaved with
 // the others and repeated, so that a shared or throttled machine slows them alike:
 //
-//   floor      FFTW's own transforms with FFTW_MEASURE plans on its own arrays: per hop of N/4
-//              samples the two forward and two inverse real transforms of N points that the engine
-//              needs (also shown with the plans of the wisdom the plug-in compiles in)
+//   floor      FFTW's own transforms with FFTW_MEASURE plans (the fastest of three plannings) on its
+//              own arrays: per hop of N/4 samples the two forward and two inverse real transforms
+//              of N points that the engine needs (also shown with the plans of the wisdom the
+//              plug-in compiles in)
 //   engine     FFTOLAProcessor alone, Mono Safe off / on, fed 512 samples at a time
 //   per-sample FFTOLAProcessor::Process2 once per sample (the engine's specified entry), Mono Safe on
 //   plug-in    the VST3 module loaded from the bundle, IAudioProcessor::process on 512-frame 32-bit
@@ -336,22 +337,42 @@ int main(int argc, char** argv)
   }
   auto small = std::make_unique<PluginRun>(factory, 192000.0, kSmallBlock, true, 48000); // 0.25 s per trial
 
-  // The shipped plans first, then measured ones from nothing.
+  // The plug-in's own plans first, then measured ones from nothing: measuring on a busy machine can
+  // pick a poor plan, so each size is planned three times and the fastest plan kept.
   std::vector<std::unique_ptr<RawFloor>> floors;
-  for (const bool shipped : {true, false})
-  {
-    fftwf_forget_wisdom();
-    if (shipped && !fftwf_import_wisdom_from_string(kFftWisdom))
-      std::abort();
+  auto quickNs = [](RawFloor& f) {
+    double best = 1e30;
+    for (int r = 0; r < 7; ++r)
+    {
+      const auto start = Clock::now();
+      f.Hops(16);
+      best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+  };
+  for (const bool own : {true, false})
     for (int s = 0; s < 3; ++s)
     {
       const int n = kSizes[s].n;
-      floors.push_back(std::make_unique<RawFloor>(n, shipped ? FFTW_MEASURE | FFTW_WISDOM_ONLY : FFTW_MEASURE));
+      std::unique_ptr<RawFloor> chosen;
+      double chosenTime = 0.0;
+      for (int attempt = 0; attempt < (own ? 1 : 3); ++attempt)
+      {
+        fftwf_forget_wisdom();
+        if (own && !fftwf_import_wisdom_from_string(kFftWisdom))
+          std::abort();
+        auto candidate = std::make_unique<RawFloor>(n, own ? FFTW_MEASURE | FFTW_WISDOM_ONLY : FFTW_MEASURE);
+        const double t = quickNs(*candidate);
+        if (!chosen || t < chosenTime)
+        {
+          chosen = std::move(candidate);
+          chosenTime = t;
+        }
+      }
+      floors.push_back(std::move(chosen));
       RawFloor* f = floors.back().get();
-      const size_t samples = static_cast<size_t>(16 * n);
-      variants.push_back({shipped ? "floor shipped" : "floor", s, samples, [f] { f->Hops(64); }, {}});
+      variants.push_back({own ? "floor shipped" : "floor", s, static_cast<size_t>(16 * n), [f] { f->Hops(64); }, {}});
     }
-  }
 
   // One warm-up pass, then the repetitions, each running every variant once.
   Stats worstShare, otherWorstShare;

@@ -346,6 +346,15 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
     mEngine->ProcessBlock(run.mid, run.side, run.outMid, run.outSide, n, mWidthCurve, widthMeter, monoSafe,
                           widthMeterReady);
 
+    // The envelopes, a recursion from frame to frame whose chain of dependent operations sets the
+    // pace of this loop. The floor and the reset of a non-finite envelope never act on ordinary
+    // audio, so the run goes without them in that chain first and only notes whether either would
+    // have acted; if so, the run is done again with them. Either way every value is the one the
+    // frame-by-frame loop gives.
+    const float coeff = mEnvelopeCoeff;
+    float sumEnvelope = mSumEnvelope;
+    float diffEnvelope = mDiffEnvelope;
+    bool caught = false;
     for (int i = 0; i < n; ++i)
     {
       float outL = (run.outMid[i] + run.outSide[i]) * trimGain;
@@ -365,21 +374,8 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
       run.outR[i] = outR;
       mOutPtrL[i] = static_cast<double>(outL);
       mOutPtrR[i] = static_cast<double>(outR);
-    }
-
-    // The envelopes, a recursion from frame to frame whose chain of dependent operations sets the
-    // pace of this loop. The floor and the reset of a non-finite envelope never act on ordinary
-    // audio, so the run goes without them in that chain first and only notes whether either would
-    // have acted; if so, the run is done again with them. Either way every value is the one the
-    // frame-by-frame loop gives.
-    const float coeff = mEnvelopeCoeff;
-    float sumEnvelope = mSumEnvelope;
-    float diffEnvelope = mDiffEnvelope;
-    bool caught = false;
-    for (int i = 0; i < n; ++i)
-    {
-      sumEnvelope = (std::fabs(run.outL[i] + run.outR[i]) - sumEnvelope) * coeff + sumEnvelope;
-      diffEnvelope = (std::fabs(run.outL[i] - run.outR[i]) - diffEnvelope) * coeff + diffEnvelope;
+      sumEnvelope = (std::fabs(outL + outR) - sumEnvelope) * coeff + sumEnvelope;
+      diffEnvelope = (std::fabs(outL - outR) - diffEnvelope) * coeff + diffEnvelope;
       caught |= !(sumEnvelope >= kEnvelopeFloor) | (sumEnvelope > kEnvelopeCeiling) |
                 !(diffEnvelope >= kEnvelopeFloor) | (diffEnvelope > kEnvelopeCeiling);
     }

@@ -762,11 +762,15 @@ TEST_P(FrameLoop, BlockLoopMatchesTheFrameLoopBitForBit)
     plug->ProcessBuffers(ins, outs, frames);
     pos += static_cast<std::size_t>(frames);
   }
+  // The same bits, or NaN on both sides (which NaN an operation passes on, and so its sign, is not
+  // part of the arithmetic: a compiler may swap the operands of an addition).
+  auto same = [](double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  };
   for (std::size_t i = 0; i < n; ++i)
   {
-    // NaN == NaN is false: compare the bits.
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(out.left[i]), std::bit_cast<std::uint64_t>(expected.left[i])) << i;
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(out.right[i]), std::bit_cast<std::uint64_t>(expected.right[i])) << i;
+    ASSERT_TRUE(same(out.left[i], expected.left[i])) << i << ": " << out.left[i] << " " << expected.left[i];
+    ASSERT_TRUE(same(out.right[i], expected.right[i])) << i << ": " << out.right[i] << " " << expected.right[i];
   }
   EXPECT_EQ(plug->GetSumEnvelope(), sum);
   EXPECT_EQ(plug->GetDiffEnvelope(), diff);
