@@ -427,7 +427,7 @@ int main(int argc, char** argv)
   }
   std::printf("worst 64-frame block at 192 kHz (Mono Safe on), share of its 333 us: min %.1f %%, median %.1f %%\n",
               100.0 * worstShare.Min(), 100.0 * worstShare.Median());
-  std::printf("floor with the plug-in's own (FFTW_PATIENT) plans, same runs:");
+  std::printf("floor with the plug-in's own plans, same runs:");
   for (int s = 0; s < 3; ++s)
     std::printf("  N %d: %.1f / %.1f (%.2f of the floor)", kSizes[s].n, find("floor shipped", s).Min(),
                 find("floor shipped", s).Median(), find("floor shipped", s).Min() / find("floor", s).Min());

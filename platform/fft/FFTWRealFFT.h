@@ -28,8 +28,8 @@
 //
 // Plan quality: measured plans make the transforms about a fifth faster than estimated ones, but
 // measuring costs 0.4 to 0.8 s per size (FFTW_PATIENT several seconds), far too long for a host's
-// first reset or plug-in scan. So the build measures the sizes the plug-in uses once, patiently,
-// and compiles FFTW's wisdom for them into the plug-in;
+// first reset or plug-in scan. So the build measures the sizes the plug-in uses once (the fastest of
+// several plannings) and compiles FFTW's wisdom for them into the plug-in;
 // SetWisdom hands it over, the first planning in the process imports it, and every size it covers
 // gets the measured plans at the cost of a look-up. Sizes it does not cover, or wisdom that does
 // not fit the FFTW in use (another version, another machine's codelets), get FFTW_ESTIMATE plans.
