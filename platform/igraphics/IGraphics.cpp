@@ -1,6 +1,7 @@
 #include "IGraphics.h"
 
 #include "IGEditorDelegate.h"
+#include "IGraphicsLinux.h"
 #include "IPlugParameter.h"
 #include "ResourceLookup.h"
 
@@ -61,7 +62,8 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
 }
 
 IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale) {
-  return new IGraphics(delegate, width, height, fps, scale);
+  // Offscreen until a host wrapper opens its window in the host's (nothing touches X11 before).
+  return new IGraphicsLinux(delegate, width, height, fps, scale);
 }
 
 IGraphics::~IGraphics() {
@@ -76,7 +78,8 @@ IGraphics::~IGraphics() {
 
 void IGraphics::CreateSurface() {
   if (mSurface) cairo_surface_destroy(mSurface);
-  mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PixelSize(mWidth, mDrawScale), PixelSize(mHeight, mDrawScale));
+  mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PixelSize(mWidth, GetBackingScale()),
+                                        PixelSize(mHeight, GetBackingScale()));
 }
 
 int IGraphics::SurfaceWidth() const { return cairo_image_surface_get_width(mSurface); }
@@ -133,6 +136,7 @@ void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize) {
 void IGraphics::SetScreenScale(float scale) {
   if (!(std::isfinite(scale) && scale > 0.f) || scale == mScreenScale) return;
   mScreenScale = scale;
+  CreateSurface();
   mFullRedraw = true;
   for (auto& c : mControls) c->OnRescale();
   SetAllControlsDirty();
@@ -480,7 +484,8 @@ void IGraphics::BeginFrame() {
   mInFrame = true;
   if (mRenderingEnabled) {
     if (mStrokeBatching && !mStrokeBatch) mStrokeBatch = std::make_unique<StrokeBatch>();
-    mCairo = std::make_unique<CairoDrawTarget>(mSurface, mDrawScale, mFonts, mStrokeBatching ? mStrokeBatch.get() : nullptr);
+    mCairo = std::make_unique<CairoDrawTarget>(mSurface, GetBackingScale(), mFonts,
+                                               mStrokeBatching ? mStrokeBatch.get() : nullptr);
   }
 }
 
@@ -557,7 +562,7 @@ void IGraphics::DrawDirty() {
   };
   // Whole device pixels, one more on every side for antialiased edges.
   const int w = SurfaceWidth(), h = SurfaceHeight();
-  const float s = mDrawScale;
+  const float s = GetBackingScale();
   const int x0 = region.valid ? std::max(0, static_cast<int>(std::floor(region.l * s)) - 1) : 0;
   const int y0 = region.valid ? std::max(0, static_cast<int>(std::floor(region.t * s)) - 1) : 0;
   const int x1 = region.valid ? std::min(w, static_cast<int>(std::ceil(region.r * s)) + 1) : 0;

@@ -52,9 +52,14 @@ public:
   // nothing when all three are unchanged; otherwise rescales every control and, with
   // needsPlatformResize, asks for the window to become (size x scale x window scale) pixels.
   void Resize(int w, int h, float scale, bool needsPlatformResize = true);
+  // The screen's scale (2 on a double-density screen): the resolution of the bitmaps and of the
+  // image, not the size of the layout. The image has (layout size x draw scale x screen scale)
+  // pixels.
   float GetScreenScale() const { return mScreenScale; }
   void SetScreenScale(float scale);
-  float GetPlatformWindowScale() const { return 1.f; }
+  float GetBackingScale() const { return mDrawScale * mScreenScale; }
+  // Window sizes on X11 are device pixels: the window holds the image pixel for pixel.
+  float GetPlatformWindowScale() const { return mScreenScale; }
 
   // --- resources
   // Bitmaps and fonts are sought in the folders added here (in order), then, with a bundle

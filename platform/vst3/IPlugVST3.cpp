@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -31,6 +32,8 @@ constexpr int32 kMaxPreparedBlock = 8192;
 IPlugVST3::IPlugVST3(const InstanceInfo& /*info*/, const Config& config)
 : IPlugAPIBase(config)
 , IPlugVST3ProcessorBase(config)
+, mEditorDrawWidth(config.plugWidth)
+, mEditorDrawHeight(config.plugHeight)
 {
 }
 
@@ -289,9 +292,30 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
   return kResultOk;
 }
 
-IPlugView* PLUGIN_API IPlugVST3::createView(FIDString /*name*/)
+IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
 {
-  return nullptr;
+  if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !GetConfig().plugHasUI || mView)
+    return nullptr;
+  mView = new IPlugVST3View(*this);
+  return mView;
+}
+
+void IPlugVST3::ViewDestroyed(const IPlugVST3View* view)
+{
+  if (mView == view)
+    mView = nullptr;
+}
+
+void IPlugVST3::RememberEditorSize(int drawWidth, int drawHeight)
+{
+  mEditorDrawWidth = drawWidth;
+  mEditorDrawHeight = drawHeight;
+}
+
+void IPlugVST3::RememberedEditorSize(int& drawWidth, int& drawHeight) const
+{
+  drawWidth = mEditorDrawWidth > 0 ? mEditorDrawWidth : 1;
+  drawHeight = mEditorDrawHeight > 0 ? mEditorDrawHeight : 1;
 }
 
 tresult PLUGIN_API IPlugVST3::getMidiControllerAssignment(int32 /*busIndex*/, int16 /*channel*/,

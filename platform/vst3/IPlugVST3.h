@@ -9,8 +9,8 @@
 // per channel for a block of zeros, latency from the framework (a change is signalled with
 // restartComponent(kLatencyChanged)), tail 0, the parameters "Preset" (0x10001), "Bypass"
 // (0x10000) and the plug-in's own (0 .. n-1), one unit "Root" with the program list
-// "Factory Presets", the stored state (parameter block + host-bypass flag), no MIDI mapping and
-// no editor view yet.
+// "Factory Presets", the stored state (parameter block + host-bypass flag), no MIDI mapping, and
+// the editor's view (IPlugVST3View, one at a time) for X11 hosts.
 //
 // Threads (the host's, as VST3 assigns them):
 // - initialize, terminate, set-up (setupProcessing, setActive, setProcessing, bus calls), state
@@ -24,6 +24,7 @@
 #include "IPlugVST3_ControllerBase.h"
 #include "IPlugVST3_Parameter.h"
 #include "IPlugVST3_ProcessorBase.h"
+#include "IPlugVST3View.h"
 #include "SingleComponentEffect.h"
 
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
@@ -77,6 +78,7 @@ public:
   // A "Preset" value recalls that preset; the host's view of every parameter then follows it and
   // the host is asked to read the values again (restartComponent with kParamValuesChanged).
   tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value) override;
+  // The editor's view for the name "editor" when none is open; nothing otherwise.
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
   // --- IMidiMapping (main thread): no MIDI, no controller is assigned ---
@@ -109,11 +111,23 @@ protected:
   tresult saveComponentState(IBStream* state) override;
 
 private:
+  friend class IPlugVST3View;
+  // The view tells its plug-in when it goes, and what size its editor had.
+  void ViewDestroyed(const IPlugVST3View* view);
+  void RememberEditorSize(int drawWidth, int drawHeight);
+  void RememberedEditorSize(int& drawWidth, int& drawHeight) const;
+
   bool mInitialized = false;
   // setupProcessing has succeeded since initialize: the block size and the reset are in place.
   std::atomic<bool> mSetUp{false};
   // The host calls itself WaveLab: its streams may report an error while still delivering bytes.
   bool mHostIsWaveLab = false;
+  // The open view, if any (main thread).
+  IPlugVST3View* mView = nullptr;
+  // The editor's last size at screen scale 1 (layout size x draw scale): what a new view reports
+  // before its editor exists.
+  int mEditorDrawWidth = 0;
+  int mEditorDrawHeight = 0;
 };
 
 } // namespace iplug

@@ -1,17 +1,26 @@
 // The built bundle in a real host: JUCE's VST3 hosting scans Quorvane.vst3 from disk, makes
 // instances and drives them as a JUCE-based DAW would. Checks what such a host shows (name,
 // vendor, category, parameters, programs, every value after a program change, latency) and what
-// it hears (bypass null test in
-// single and double precision, "Master Width" widening), and that a saved state restores to the
-// same bytes.
+// it hears (bypass null test in single and double precision, "Master Width" widening), that a
+// saved state restores to the same bytes, and the editor in the host's window on an X server
+// (the program runs under scripts/with-xvfb): its pixels against the offscreen rendering, clicks
+// and drags through XTest reaching the host as gestures, the corner resizer, and opening and
+// closing.
 //
 // Threads: everything runs on the test's main thread, which is JUCE's message thread; the
-// plug-in's process calls come from processBlock on that thread too.
+// plug-in's process calls come from processBlock on that thread too, and the editor's run loop
+// is JUCE's message loop, pumped by the test.
+
+#include "IGraphics.h"
+#include "PluginTestUtil.h"
+#include "XTestDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -346,11 +355,281 @@ TEST(HostTest, SaveNewInstanceRestoreSaveAgainGivesTheSameBytes)
   EXPECT_EQ(q->getBypassParameter()->getCurrentValueAsText(), "on");
 }
 
+
+// --- the editor in the host's window
+
+void Pump(int ms)
+{
+  juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+// What the host heard of one parameter: gestures and values, in order ("begin", "value", "end").
+class HeardEdits : public juce::AudioProcessorParameter::Listener
+{
+public:
+  explicit HeardEdits(juce::AudioProcessorParameter& p) : mParam(p) { mParam.addListener(this); }
+  ~HeardEdits() override { mParam.removeListener(this); }
+  void parameterValueChanged(int, float) override { mLog.push_back("value"); }
+  void parameterGestureChanged(int, bool starting) override { mLog.push_back(starting ? "begin" : "end"); }
+  // Begin, at least one value, end, and nothing outside.
+  bool OneGesture() const
+  {
+    return mLog.size() >= 3 && mLog.front() == "begin" && mLog.back() == "end"
+           && std::all_of(mLog.begin() + 1, mLog.end() - 1, [](const std::string& e) { return e == "value"; });
+  }
+  std::string Text() const
+  {
+    std::string t;
+    for (const std::string& e : mLog)
+      t += e + " ";
+    return t;
+  }
+  std::vector<std::string> mLog;
+
+private:
+  juce::AudioProcessorParameter& mParam;
+};
+
+// A plug-in window as a DAW opens it: the plug-in's editor on the desktop, its view embedded.
+class EditorWindow
+{
+public:
+  explicit EditorWindow(juce::AudioPluginInstance& p, bool show = true)
+  : mEditor(p.createEditorIfNeeded())
+  {
+    if (!mEditor || !show)
+      return;
+    mEditor->setTopLeftPosition(0, 0);
+    mEditor->addToDesktop(0);
+    mEditor->setVisible(true);
+    Pump(150);
+  }
+  ~EditorWindow()
+  {
+    mEditor.reset();
+    Pump(20);
+  }
+  juce::AudioProcessorEditor* Editor() const { return mEditor.get(); }
+  // The plug-in's own window inside the host's.
+  xcb_window_t PluginWindow(wintest::Display& d) const
+  {
+    auto* peer = mEditor ? mEditor->getPeer() : nullptr;
+    if (!peer)
+      return 0;
+    return d.FindDescendant(static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(peer->getNativeHandle())),
+                            mEditor->getWidth(), mEditor->getHeight());
+  }
+
+private:
+  std::unique_ptr<juce::AudioProcessorEditor> mEditor;
+};
+
+// The editor as the plug-in draws it offscreen at its defaults, from the bundle's resources:
+// 0xRRGGBB per pixel.
+std::vector<uint32_t> OffscreenEditor(int& w, int& h)
+{
+  iplug::igraphics::IGraphics::SetDefaultResourceFolders({BundlePath().toStdString() + "/Contents/Resources"});
+  auto plug = plugintest::MakeReady(44100, 512);
+  iplug::igraphics::IGraphics* g = plug->OpenEditor();
+  std::vector<uint32_t> px;
+  if (g)
+  {
+    g->Draw();
+    cairo_surface_t* s = g->GetSurface();
+    w = cairo_image_surface_get_width(s);
+    h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        px.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff);
+  }
+  plug->CloseEditor();
+  iplug::igraphics::IGraphics::SetDefaultResourceFolders({});
+  return px;
+}
+
+void WritePNG(const std::vector<uint32_t>& px, int w, int h, const std::string& name)
+{
+  const std::string dir = QV_SCREENSHOT_DIR;
+  juce::File(dir).createDirectory();
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; ++y)
+    std::copy_n(px.data() + static_cast<size_t>(y) * static_cast<size_t>(w), w, reinterpret_cast<uint32_t*>(data + y * stride));
+  cairo_surface_mark_dirty(s);
+  cairo_surface_write_to_png(s, (dir + "/" + name).c_str());
+  cairo_surface_destroy(s);
+}
+
+class EditorInHostTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(mDisplay.Ok()) << "no X server (the test runs under scripts/with-xvfb)";
+    mPlugin = MakeInstance(44100.0, 512);
+    mPlugin->prepareToPlay(44100.0, 512);
+  }
+  void TearDown() override
+  {
+    if (mPlugin)
+      mPlugin->releaseResources();
+  }
+
+  void MoveTo(xcb_window_t w, float layoutX, float layoutY, float scale = 1.f)
+  {
+    mDisplay.MoveTo(w, static_cast<int>(std::lround(layoutX * scale)), static_cast<int>(std::lround(layoutY * scale)));
+    Pump(20);
+  }
+  void Press(bool down)
+  {
+    mDisplay.Button(1, down);
+    Pump(40);
+  }
+
+  wintest::Display mDisplay;
+  std::unique_ptr<juce::AudioPluginInstance> mPlugin;
+};
+
+TEST_F(EditorInHostTest, TheWindowShowsWhatThePlugInDrawsOffscreen)
+{
+  EditorWindow window(*mPlugin);
+  ASSERT_NE(window.Editor(), nullptr);
+  EXPECT_EQ(window.Editor()->getWidth(), 600);
+  EXPECT_EQ(window.Editor()->getHeight(), 600);
+  const xcb_window_t plugWindow = window.PluginWindow(mDisplay);
+  ASSERT_NE(plugWindow, 0u) << "the plug-in's window is inside the host's";
+  ASSERT_TRUE(mDisplay.IsViewable(plugWindow));
+
+  int w = 0, h = 0;
+  const std::vector<uint32_t> offscreen = OffscreenEditor(w, h);
+  ASSERT_EQ(w, 600);
+  ASSERT_EQ(h, 600);
+  const std::vector<uint32_t> shot = mDisplay.Screenshot(plugWindow, 600, 600);
+  ASSERT_EQ(shot.size(), offscreen.size());
+  WritePNG(shot, 600, 600, "editor-in-host-x1.00.png");
+  size_t differing = 0;
+  for (size_t i = 0; i < shot.size(); ++i)
+    differing += shot[i] != offscreen[i];
+  EXPECT_EQ(differing, 0u) << "pixels of the window that differ from the offscreen rendering";
+}
+
+TEST_F(EditorInHostTest, ClickAndDragReachTheHostAsGestures)
+{
+  EditorWindow window(*mPlugin);
+  const xcb_window_t plugWindow = window.PluginWindow(mDisplay);
+  ASSERT_NE(plugWindow, 0u);
+
+  // "Mono Mix" switch at (384, 534)-(409, 559).
+  juce::AudioProcessorParameter* mono = Param(*mPlugin, "Mono Mix");
+  ASSERT_NE(mono, nullptr);
+  HeardEdits monoHeard(*mono);
+  MoveTo(plugWindow, 396.5f, 546.5f);
+  Press(true);
+  Press(false);
+  EXPECT_EQ(mono->getValue(), 1.0f);
+  EXPECT_TRUE(monoHeard.OneGesture()) << monoHeard.Text();
+
+  // "20k Width" slider at (331, 46)-(573, 106): dragged 100 pixels to the left.
+  juce::AudioProcessorParameter* width = Param(*mPlugin, "20k Width");
+  ASSERT_NE(width, nullptr);
+  const float before = width->getValue();
+  HeardEdits widthHeard(*width);
+  MoveTo(plugWindow, 452.f, 76.f);
+  Press(true);
+  for (int i = 1; i <= 5; ++i)
+    MoveTo(plugWindow, 452.f - 20.f * static_cast<float>(i), 76.f);
+  Press(false);
+  EXPECT_LT(width->getValue(), before - 0.2f);
+  EXPECT_TRUE(widthHeard.OneGesture()) << widthHeard.Text();
+
+  // What the host stores is what the editor set.
+  juce::MemoryBlock saved;
+  mPlugin->getStateInformation(saved);
+  const juce::MemoryBlock component = ComponentState(saved);
+  EXPECT_EQ(StateValue(component, 9), 1.0);
+  EXPECT_NEAR(StateValue(component, 1), 100.0 * width->getValue(), 0.51);
+
+  // And a host change moves the control: the window shows the switch off again.
+  Automate(*mono, 0.0f);
+  Pump(80);
+  const std::vector<uint32_t> shot = mDisplay.Screenshot(plugWindow, 600, 600);
+  int w = 0, h = 0;
+  const std::vector<uint32_t> offscreen = OffscreenEditor(w, h);
+  ASSERT_EQ(shot.size(), offscreen.size());
+  size_t differing = 0;
+  for (int y = 534; y < 559; ++y)
+    for (int x = 384; x < 409; ++x)
+      differing += shot[static_cast<size_t>(y * 600 + x)] != offscreen[static_cast<size_t>(y * 600 + x)];
+  EXPECT_EQ(differing, 0u) << "the switch shows its default again";
+}
+
+TEST_F(EditorInHostTest, TheCornerResizesTheHostsWindowAndTheScaleIsKept)
+{
+  EditorWindow window(*mPlugin);
+  xcb_window_t plugWindow = window.PluginWindow(mDisplay);
+  ASSERT_NE(plugWindow, 0u);
+  MoveTo(plugWindow, 592.f, 592.f);
+  Press(true);
+  for (int i = 1; i <= 4; ++i)
+  {
+    const float p = 592.f * (1.f + 0.0625f * static_cast<float>(i));
+    MoveTo(plugWindow, p, p);
+  }
+  Press(false);
+  Pump(60);
+  EXPECT_EQ(window.Editor()->getWidth(), 750) << "the host was asked to resize";
+  EXPECT_EQ(window.Editor()->getHeight(), 750);
+  juce::MemoryBlock saved;
+  mPlugin->getStateInformation(saved);
+  EXPECT_DOUBLE_EQ(StateValue(ComponentState(saved), 10), 1.25) << "\"UI Scale\" after the next idle tick";
+
+  plugWindow = window.PluginWindow(mDisplay);
+  ASSERT_NE(plugWindow, 0u);
+  const std::vector<uint32_t> shot = mDisplay.Screenshot(plugWindow, 750, 750);
+  ASSERT_EQ(shot.size(), 750u * 750u);
+  WritePNG(shot, 750, 750, "editor-in-host-x1.25.png");
+}
+
+TEST_F(EditorInHostTest, ClosedAndOpenedAHundredTimes)
+{
+  for (int i = 0; i < 100; ++i)
+  {
+    EditorWindow window(*mPlugin);
+    ASSERT_NE(window.PluginWindow(mDisplay), 0u) << i;
+  }
+  // Still a working plug-in: it processes and its editor opens again.
+  juce::AudioBuffer<float> buffer(2, 512);
+  buffer.clear();
+  juce::MidiBuffer midi;
+  mPlugin->processBlock(buffer, midi);
+  EditorWindow window(*mPlugin);
+  EXPECT_NE(window.PluginWindow(mDisplay), 0u);
+}
+
+TEST_F(EditorInHostTest, AnEditorNeverShownIsDeletedCleanly)
+{
+  {
+    EditorWindow hidden(*mPlugin, false);
+    ASSERT_NE(hidden.Editor(), nullptr);
+  }
+  EditorWindow window(*mPlugin);
+  EXPECT_NE(window.PluginWindow(mDisplay), 0u);
+}
+
 } // namespace
+
+void InstallHostXErrorHandler();
 
 int main(int argc, char** argv)
 {
   ::testing::InitGoogleTest(&argc, argv);
+  // A DAW's own X code answers X errors of its windows (JUCE installs its handler only in
+  // standalone applications; without one, Xlib ends the process at JUCE's first property with a
+  // window-manager atom that Xvfb has never seen).
+  InstallHostXErrorHandler();
   juce::ScopedJuceInitialiser_GUI juce;
   return RUN_ALL_TESTS();
 }

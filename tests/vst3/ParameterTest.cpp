@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
@@ -289,7 +290,7 @@ TEST_F(ParameterTest, UnitAndProgramList)
   EXPECT_NE(units->getUnitInfo(1, unit), kResultOk);
 }
 
-TEST_F(ParameterTest, NoMidiNoViewNoSeparateController)
+TEST_F(ParameterTest, NoMidiOneEditorViewNoSeparateController)
 {
   IMidiMapping* midi = nullptr;
   ASSERT_EQ(Ctrl()->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&midi)), kResultOk);
@@ -302,7 +303,13 @@ TEST_F(ParameterTest, NoMidiNoViewNoSeparateController)
   EXPECT_EQ(listener->setChannelContextInfos(nullptr), kResultOk);
   listener->release();
 
+  // The editor's view, one at a time, and nothing for any other name.
+  IPlugView* view = Ctrl()->createView(ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
   EXPECT_EQ(Ctrl()->createView(ViewType::kEditor), nullptr);
+  EXPECT_EQ(Ctrl()->createView("other"), nullptr);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+  view->release();
 
   TUID cid;
   EXPECT_NE(mInstance->Component()->getControllerClassId(cid), kResultOk);

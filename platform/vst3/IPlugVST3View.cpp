@@ -1,0 +1,296 @@
+#include "IPlugVST3View.h"
+
+#include "IGraphicsLinux.h"
+#include "IPlugVST3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+using namespace Steinberg;
+
+namespace iplug
+{
+
+namespace
+{
+// The range of screen scales a host may set: beyond it the image would be absurdly large.
+constexpr float kMinScreenScale = 0.25f;
+constexpr float kMaxScreenScale = 4.f;
+
+// Holds a reference for the length of a callback, so that a host that releases the view from
+// inside it does not pull the object away under the callback.
+class KeepAlive
+{
+public:
+  explicit KeepAlive(FUnknown& obj) : mObj(obj) { mObj.addRef(); }
+  ~KeepAlive() { mObj.release(); }
+  KeepAlive(const KeepAlive&) = delete;
+  KeepAlive& operator=(const KeepAlive&) = delete;
+
+private:
+  FUnknown& mObj;
+};
+} // namespace
+
+IPlugVST3View::IPlugVST3View(IPlugVST3& plug)
+: mPlug(plug)
+{
+  mPlug.addRef();
+}
+
+IPlugVST3View::~IPlugVST3View()
+{
+  // A host that releases an attached view without removed() still gets its run loop back.
+  Close();
+  mPlug.ViewDestroyed(this);
+  mPlug.release();
+}
+
+// --- the run-loop handlers' FUnknown (counted with the view)
+
+namespace
+{
+// A handler answers for FUnknown and its one interface.
+template <class Interface>
+tresult QueryHandler(Interface* handler, const TUID iid, void** obj)
+{
+  if (!obj)
+    return kInvalidArgument;
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Interface::iid))
+  {
+    *obj = handler;
+    handler->addRef();
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+} // namespace
+
+tresult PLUGIN_API IPlugVST3View::EventHandler::queryInterface(const TUID iid, void** obj)
+{
+  return QueryHandler<Linux::IEventHandler>(this, iid, obj);
+}
+
+tresult PLUGIN_API IPlugVST3View::TimerHandler::queryInterface(const TUID iid, void** obj)
+{
+  return QueryHandler<Linux::ITimerHandler>(this, iid, obj);
+}
+
+// --- run loop
+
+void PLUGIN_API IPlugVST3View::EventHandler::onFDIsSet(Linux::FileDescriptor)
+{
+  KeepAlive alive(static_cast<IPlugView&>(mView));
+  mView.OnEvents();
+}
+
+void PLUGIN_API IPlugVST3View::TimerHandler::onTimer()
+{
+  KeepAlive alive(static_cast<IPlugView&>(mView));
+  (mView.*mTick)();
+}
+
+void IPlugVST3View::OnEvents()
+{
+  if (mGraphics)
+    mGraphics->ProcessEvents();
+}
+
+void IPlugVST3View::OnFrameTick()
+{
+  if (mGraphics)
+    mGraphics->OnFrameTimer();
+}
+
+void IPlugVST3View::OnIdleTick()
+{
+  if (mGraphics)
+    mPlug.OnTimer();
+}
+
+// --- IPlugView
+
+tresult PLUGIN_API IPlugVST3View::isPlatformTypeSupported(FIDString type)
+{
+  return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
+{
+  if (mGraphics)
+    return kResultFalse;
+  if (!parent || isPlatformTypeSupported(type) != kResultTrue)
+    return kInvalidArgument;
+
+  // Without the host's run loop the window would get neither events nor frames.
+  Linux::IRunLoop* runLoop = nullptr;
+  if (!mFrame || mFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk
+      || !runLoop)
+    return kResultFalse;
+
+  int reportedW = 0, reportedH = 0;
+  CurrentSize(reportedW, reportedH);
+
+  // The editor opens its window in ours at the screen's resolution, before its layout runs.
+  igraphics::IGraphicsLinux::ParentWindow parentWindow;
+  parentWindow.window = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent));
+  parentWindow.screenScale = mScreenScale;
+  auto* window = dynamic_cast<igraphics::IGraphicsLinux*>(mPlug.OpenEditor(&parentWindow));
+  if (!window || !window->HasWindow())
+  {
+    // No display, no usable parent, or an editor this platform cannot show.
+    mPlug.CloseEditor();
+    runLoop->release();
+    return kResultFalse;
+  }
+
+  mGraphics = window;
+  mRunLoop = runLoop;
+  mGraphics->SetWindowResizeFunc([this](int w, int h) { RequestHostResize(w, h); });
+  mRunLoop->registerEventHandler(&mEventHandler, mGraphics->GetFD());
+  mRunLoop->registerTimer(&mFrameTimer, static_cast<Linux::TimerInterval>(1000 / std::max(1, mGraphics->FPS())));
+  mRunLoop->registerTimer(&mIdleTimer, static_cast<Linux::TimerInterval>(kIdleTimerPeriodMs));
+
+  // The layout may have given the editor another size (a stored scale) than the host was told.
+  int w = 0, h = 0;
+  CurrentSize(w, h);
+  if (w != reportedW || h != reportedH)
+    RequestHostResize(w, h);
+
+  // The first frame goes out now rather than a timer tick later.
+  mGraphics->OnFrame();
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3View::removed()
+{
+  if (!mGraphics)
+    return kResultFalse;
+  Close();
+  return kResultOk;
+}
+
+void IPlugVST3View::Close()
+{
+  if (!mGraphics)
+    return;
+  if (mRunLoop)
+  {
+    mRunLoop->unregisterEventHandler(&mEventHandler);
+    mRunLoop->unregisterTimer(&mFrameTimer);
+    mRunLoop->unregisterTimer(&mIdleTimer);
+    mRunLoop->release();
+    mRunLoop = nullptr;
+  }
+  // The next view opens at this size until its editor says otherwise.
+  mPlug.RememberEditorSize(static_cast<int>(std::lround(mGraphics->Width() * mGraphics->GetDrawScale())),
+                           static_cast<int>(std::lround(mGraphics->Height() * mGraphics->GetDrawScale())));
+  mGraphics->SetWindowResizeFunc(nullptr);
+  mGraphics = nullptr;
+  // Closes the window and deletes the graphics context.
+  mPlug.CloseEditor();
+}
+
+void IPlugVST3View::CurrentSize(int& w, int& h) const
+{
+  if (mGraphics)
+  {
+    w = mGraphics->SurfaceWidth();
+    h = mGraphics->SurfaceHeight();
+    return;
+  }
+  int drawW = 0, drawH = 0;
+  mPlug.RememberedEditorSize(drawW, drawH);
+  w = std::max(1, static_cast<int>(std::lround(drawW * mScreenScale)));
+  h = std::max(1, static_cast<int>(std::lround(drawH * mScreenScale)));
+}
+
+void IPlugVST3View::RequestHostResize(int w, int h)
+{
+  // The host answers with onSize, possibly from inside resizeView; a resize that the answer
+  // might set off again is not passed on twice.
+  if (!mFrame || mInHostResize)
+    return;
+  mInHostResize = true;
+  ViewRect rect(0, 0, w, h);
+  mFrame->resizeView(this, &rect);
+  mInHostResize = false;
+}
+
+tresult PLUGIN_API IPlugVST3View::onWheel(float)
+{
+  return kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3View::onKeyDown(char16, int16, int16)
+{
+  return kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3View::onKeyUp(char16, int16, int16)
+{
+  return kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3View::getSize(ViewRect* size)
+{
+  if (!size)
+    return kInvalidArgument;
+  int w = 0, h = 0;
+  CurrentSize(w, h);
+  *size = ViewRect(0, 0, w, h);
+  return kResultTrue;
+}
+
+tresult PLUGIN_API IPlugVST3View::onSize(ViewRect* newSize)
+{
+  // The host confirms a size (often from inside resizeView). The editor keeps its own size: it
+  // is not resizable by the host, and its window holds the image pixel for pixel.
+  return newSize ? kResultTrue : kInvalidArgument;
+}
+
+tresult PLUGIN_API IPlugVST3View::onFocus(TBool)
+{
+  return kResultTrue;
+}
+
+tresult PLUGIN_API IPlugVST3View::setFrame(IPlugFrame* frame)
+{
+  // Not counted: the frame owns the view, not the other way round.
+  mFrame = frame;
+  return kResultTrue;
+}
+
+tresult PLUGIN_API IPlugVST3View::canResize()
+{
+  return kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3View::checkSizeConstraint(ViewRect* rect)
+{
+  // Whatever the host proposes, the view's own size is the one it can have.
+  ViewRect size;
+  if (!rect || getSize(&size) != kResultTrue)
+    return kInvalidArgument;
+  rect->right = rect->left + size.getWidth();
+  rect->bottom = rect->top + size.getHeight();
+  return kResultTrue;
+}
+
+tresult PLUGIN_API IPlugVST3View::setContentScaleFactor(ScaleFactor factor)
+{
+  if (!(std::isfinite(factor) && factor >= kMinScreenScale && factor <= kMaxScreenScale))
+    return kInvalidArgument;
+  mScreenScale = factor;
+  if (mGraphics)
+  {
+    mGraphics->SetScreenScale(factor);
+    mGraphics->SyncWindowSize();
+  }
+  return kResultTrue;
+}
+
+} // namespace iplug

@@ -1,0 +1,149 @@
+// The shipped module's editor view, loaded from disk as a host loads it (dlopen, ModuleEntry,
+// GetPluginFactory), on a real X server: a scan without a display, a view never attached, and a
+// host that unloads the plug-in while its view is still open.
+//
+// Threads: the test's thread plays the host's main and user-interface thread.
+
+#include "ModuleWindowHost.h"
+
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace Steinberg;
+
+namespace
+{
+
+// DISPLAY as it was, put back when the test ends.
+class SavedDisplay
+{
+public:
+  SavedDisplay()
+  : mHad(std::getenv("DISPLAY") != nullptr)
+  , mValue(mHad ? std::getenv("DISPLAY") : "")
+  {
+  }
+  ~SavedDisplay()
+  {
+    if (mHad)
+      setenv("DISPLAY", mValue.c_str(), 1);
+  }
+
+private:
+  bool mHad;
+  std::string mValue;
+};
+
+TEST(ModuleWindowTest, AScanWithoutADisplayLoadsInstantiatesAndReleases)
+{
+  SavedDisplay saved;
+  unsetenv("DISPLAY");
+  qvtest::Module module;
+  ASSERT_TRUE(module.Enter());
+  IPluginFactory* factory = module.Factory();
+  ASSERT_NE(factory, nullptr);
+  {
+    qvtest::Instance instance(factory);
+    ASSERT_EQ(instance.Start(48000.0, 256), kResultOk);
+    // A host that asks for the view anyway gets one; only attaching needs the display.
+    IPlugView* view = instance.Controller()->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    ViewRect r;
+    ASSERT_EQ(view->getSize(&r), kResultTrue);
+    EXPECT_EQ(r.getWidth(), 600);
+    EXPECT_EQ(r.getHeight(), 600);
+    wintest::RunLoop loop;
+    wintest::Frame frame(loop);
+    view->setFrame(&frame);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{1}), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_TRUE(loop.mFds.empty() && loop.mTimers.empty());
+    view->setFrame(nullptr);
+    view->release();
+  }
+  factory->release();
+  EXPECT_TRUE(module.Exit());
+}
+
+class ModuleWindowFixture : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(mHost.mDisplay.Ok()) << "no X server (the test runs under scripts/with-xvfb)";
+    ASSERT_TRUE(mHost.Ok());
+  }
+
+  wintest::ModuleWindowHost mHost;
+  wintest::Display& mDisplay = mHost.mDisplay;
+  wintest::RunLoop& mLoop = mHost.mLoop;
+  wintest::Frame& mFrame = mHost.mFrame;
+  std::unique_ptr<qvtest::Instance>& mInstance = mHost.mInstance;
+};
+
+TEST_F(ModuleWindowFixture, AViewNeverAttachedOutlivesItsPlugIn)
+{
+  IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  view->setFrame(&mFrame);
+  IPlugViewContentScaleSupport* scale = nullptr;
+  ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)), kResultOk);
+  EXPECT_EQ(scale->setContentScaleFactor(1.5f), kResultTrue);
+  scale->release();
+  ViewRect r;
+  ASSERT_EQ(view->getSize(&r), kResultTrue);
+  EXPECT_EQ(r.getWidth(), 900);
+  // The host lets go of the plug-in first, then of the view.
+  mInstance.reset();
+  EXPECT_TRUE(mDisplay.Children(mHost.mParent).empty());
+  view->setFrame(nullptr);
+  view->release();
+}
+
+TEST_F(ModuleWindowFixture, AHostThatUnloadsWithTheViewOpen)
+{
+  ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
+  IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  view->setFrame(&mFrame);
+  ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  mLoop.Pump(100);
+  ASSERT_EQ(mDisplay.Children(mHost.mParent).size(), 1u);
+
+  // Instance released (terminate, every interface), factory released, module exited: the view
+  // still holds the plug-in and its window keeps running.
+  EXPECT_TRUE(mHost.Unload());
+  mLoop.Pump(100);
+  EXPECT_EQ(mDisplay.Children(mHost.mParent).size(), 1u);
+
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_TRUE(mDisplay.Children(mHost.mParent).empty());
+  EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
+  view->setFrame(nullptr);
+  view->release();
+}
+
+TEST_F(ModuleWindowFixture, TheEditorOpenedAndClosedAHundredTimes)
+{
+  ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
+  for (int i = 0; i < 100; ++i)
+  {
+    IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr) << i;
+    view->setFrame(&mFrame);
+    ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk) << i;
+    mLoop.Pump(i % 10 == 0 ? 50 : 0);
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->setFrame(nullptr);
+    view->release();
+    ASSERT_TRUE(mDisplay.Children(mHost.mParent).empty()) << i;
+  }
+  EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
+  EXPECT_EQ(mLoop.mChangesInCallbacks, 0);
+}
+
+} // namespace

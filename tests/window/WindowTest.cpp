@@ -1,0 +1,632 @@
+// The editor's VST3 view on a real X server (Xvfb): a small plug-in on the VST3 wrapper with a
+// layout of the test's own (a switch, a slider with a typed-value entry, the corner resizer)
+// shown in a child window of a parent window the test owns, driven through IPlugView, the host's
+// run loop and XTest input. Checks what a person sees (the window's pixels against the offscreen
+// image), what the host hears (begin / perform / end, resize requests) and what the window system
+// is left with (no window, no handler, no leak after a close).
+//
+// Threads: the test's thread plays the host's user-interface thread throughout.
+
+#include "WindowTestHost.h"
+
+#include "IGraphicsLinux.h"
+#include "IPlugVST3.h"
+#include "IPlugVST3View.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+using namespace Steinberg;
+using namespace iplug;
+using namespace iplug::igraphics;
+using wintest::ComponentHandler;
+using wintest::Display;
+using wintest::Frame;
+using wintest::RunLoop;
+
+namespace
+{
+
+enum
+{
+  kSwitch = 0,
+  kWidth,
+  kScale,
+  kNumTestParams
+};
+
+// Layout positions, in layout pixels.
+const IRECT kSwitchRect(384.f, 534.f, 409.f, 559.f);
+const IRECT kSliderRect(331.f, 46.f, 573.f, 106.f);
+
+Config TestConfig()
+{
+  Config c;
+  c.nParams = kNumTestParams;
+  c.nPresets = 1;
+  c.pluginName = "WindowTest";
+  c.productName = "WindowTest";
+  c.mfrName = "Varnhollow";
+  c.plugHasUI = true;
+  c.plugWidth = 600;
+  c.plugHeight = 600;
+  c.plugMinWidth = 300;
+  c.plugMaxWidth = 1200;
+  c.plugMinHeight = 300;
+  c.plugMaxHeight = 1200;
+  return c;
+}
+
+// A two-state switch drawn as a coloured box.
+class TestSwitch final : public IControl
+{
+public:
+  TestSwitch(const IRECT& r, int param) : IControl(r, param) {}
+  void Draw(IGraphics& g) override
+  {
+    g.FillRect(GetValue() > 0.5 ? IColor(255, 230, 60, 40) : IColor(255, 40, 50, 120), mRECT);
+  }
+  void OnMouseDown(float, float, const IMouseMod&) override
+  {
+    SetValue(GetValue() > 0.5 ? 0.0 : 1.0);
+    SetDirty(true);
+  }
+};
+
+// A horizontal slider drawn as a track and a handle; a double click opens the typed-value entry.
+class TestSlider final : public ISliderControlBase
+{
+public:
+  TestSlider(const IRECT& r, int param) : ISliderControlBase(r, param, EDirection::Horizontal, 1.0, 20.f)
+  {
+    DisablePrompt(false);
+  }
+  void Draw(IGraphics& g) override
+  {
+    g.FillRect(IColor(255, 70, 70, 70), mRECT);
+    const float x = mRECT.L + static_cast<float>(GetValue()) * (mRECT.W() - 20.f);
+    g.FillRect(IColor(255, 240, 240, 240), IRECT(x, mRECT.T, x + 20.f, mRECT.B));
+  }
+  void OnMouseDblClick(float, float, const IMouseMod&) override { PromptUserInput(0); }
+};
+
+// A plug-in on the VST3 wrapper with the test's layout. Its idle hook writes the window's scale
+// into "UI Scale", as the plug-in's own does.
+class TestPlug final : public IPlugVST3
+{
+public:
+  static inline int sAlive = 0;
+
+  TestPlug()
+  : IPlugVST3(InstanceInfo(), TestConfig())
+  {
+    ++sAlive;
+    GetParam(kSwitch)->InitEnum("Switch", 0, 2, "", 0, "", "Off", "On");
+    GetParam(kWidth)->InitDouble("Width", 50.0, 0.0, 100.0, 1.0);
+    GetParam(kScale)->InitDouble("UI Scale", 1.0, 0.67, 1.5, 0.01, "", IParam::kFlagCannotAutomate);
+    MakeDefaultPreset("Basic", 1);
+    mMakeGraphicsFunc = [this] { return MakeGraphics(*this, 600, 600, 60, 1.f); };
+    mLayoutFunc = [this](IGraphics* g) {
+      g->AttachCornerResizer(EUIResizerMode::Scale, false, COLOR_GRAY, COLOR_GRAY, COLOR_GRAY, 17.f);
+      g->AttachControl(new TestSwitch(kSwitchRect, kSwitch));
+      g->AttachControl(new TestSlider(kSliderRect, kWidth));
+      g->SetScaleConstraints(0.67f, 1.5f);
+      g->Resize(600, 600, static_cast<float>(GetParam(kScale)->Value()), true);
+      ++mLayouts;
+    };
+  }
+  ~TestPlug() override { --sAlive; }
+
+  void OnIdle() override
+  {
+    ++mIdles;
+    if (IGraphics* g = GetUI(); g && g->GetDrawScale() != static_cast<float>(GetParam(kScale)->Value()))
+      GetParam(kScale)->Set(g->GetDrawScale());
+  }
+
+  int mLayouts = 0;
+  int mIdles = 0;
+};
+
+class WindowTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(mDisplay.Ok()) << "no X server (the test runs under scripts/with-xvfb)";
+    mParent = mDisplay.CreateParent(1250, 1250);
+    mPlug = new TestPlug();
+    ASSERT_EQ(mPlug->initialize(nullptr), kResultOk);
+    mPlug->setComponentHandler(&mHandler);
+  }
+
+  void TearDown() override
+  {
+    if (mView)
+    {
+      if (mAttached)
+        mView->removed();
+      mView->setFrame(nullptr);
+      mView->release();
+    }
+    if (mPlug)
+    {
+      mPlug->terminate();
+      mPlug->release();
+    }
+    EXPECT_EQ(TestPlug::sAlive, 0);
+    if (mDisplay.Ok())
+      mDisplay.DestroyWindow(mParent);
+  }
+
+  IPlugVST3View* MakeView()
+  {
+    IPlugView* v = mPlug->createView(Vst::ViewType::kEditor);
+    return static_cast<IPlugVST3View*>(v);
+  }
+
+  void Attach(float contentScale = 1.f)
+  {
+    mView = MakeView();
+    ASSERT_NE(mView, nullptr);
+    ASSERT_EQ(mView->setFrame(&mFrame), kResultTrue);
+    if (contentScale != 1.f)
+    {
+      ASSERT_EQ(mView->setContentScaleFactor(contentScale), kResultTrue);
+    }
+    ASSERT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
+              kResultOk);
+    mAttached = true;
+    ASSERT_NE(mView->GetGraphics(), nullptr);
+    mLoop.Pump(60);
+  }
+
+  void Detach()
+  {
+    ASSERT_EQ(mView->removed(), kResultOk);
+    mAttached = false;
+  }
+
+  IGraphicsLinux& G() { return *mView->GetGraphics(); }
+  xcb_window_t Child() { return G().GetWindowID(); }
+
+  // The window's pixels against the offscreen image (alpha aside).
+  int DifferingPixels()
+  {
+    IGraphicsLinux& g = G();
+    g.Sync();
+    const int w = g.SurfaceWidth(), h = g.SurfaceHeight();
+    const std::vector<uint32_t> shot = mDisplay.Screenshot(Child(), w, h);
+    if (shot.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+      return -1;
+    cairo_surface_t* s = g.GetSurface();
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+      {
+        const uint32_t px = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff;
+        if (px != shot[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)])
+          ++differing;
+      }
+    return differing;
+  }
+
+  // Layout point to the child window's pixels.
+  void MoveToLayout(float x, float y)
+  {
+    const float s = G().GetBackingScale();
+    mDisplay.MoveTo(Child(), static_cast<int>(std::lround(x * s)), static_cast<int>(std::lround(y * s)));
+  }
+
+  void Click(float x, float y)
+  {
+    MoveToLayout(x, y);
+    mDisplay.Button(1, true);
+    mLoop.Pump(30);
+    mDisplay.Button(1, false);
+    mLoop.Pump(30);
+  }
+
+  Display mDisplay;
+  xcb_window_t mParent = 0;
+  RunLoop mLoop;
+  Frame mFrame{mLoop};
+  ComponentHandler mHandler;
+  TestPlug* mPlug = nullptr;
+  IPlugVST3View* mView = nullptr;
+  bool mAttached = false;
+};
+
+TEST_F(WindowTest, OneViewAtATimeForTheEditorAndX11Only)
+{
+  IPlugView* v = mPlug->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(mPlug->createView(Vst::ViewType::kEditor), nullptr) << "one view at a time";
+  EXPECT_EQ(mPlug->createView("other"), nullptr);
+  EXPECT_EQ(mPlug->createView(nullptr), nullptr);
+  EXPECT_EQ(v->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+  for (FIDString other : {kPlatformTypeHWND, kPlatformTypeNSView, kPlatformTypeHIView, "", static_cast<const char*>(nullptr)})
+    EXPECT_EQ(v->isPlatformTypeSupported(other), kResultFalse);
+  EXPECT_EQ(v->canResize(), kResultFalse);
+  ViewRect r;
+  ASSERT_EQ(v->getSize(&r), kResultTrue);
+  EXPECT_EQ(r.getWidth(), 600);
+  EXPECT_EQ(r.getHeight(), 600);
+  ViewRect wish(10, 20, 333, 444);
+  ASSERT_EQ(v->checkSizeConstraint(&wish), kResultTrue);
+  EXPECT_EQ(wish.getWidth(), 600);
+  EXPECT_EQ(wish.getHeight(), 600);
+  EXPECT_EQ(v->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeHWND), kInvalidArgument);
+  EXPECT_EQ(mPlug->GetUI(), nullptr) << "nothing opened for a platform the view does not serve";
+  v->release();
+  // The next view can be made once the first is gone.
+  IPlugView* again = mPlug->createView(Vst::ViewType::kEditor);
+  EXPECT_NE(again, nullptr);
+  if (again)
+    again->release();
+}
+
+TEST_F(WindowTest, AttachedShowsTheImageInAChildWindowAndRemovedTakesEverythingBack)
+{
+  Attach();
+  const std::vector<xcb_window_t> children = mDisplay.Children(mParent);
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0], Child());
+  int w = 0, h = 0;
+  ASSERT_TRUE(mDisplay.Geometry(Child(), w, h));
+  EXPECT_EQ(w, 600);
+  EXPECT_EQ(h, 600);
+  EXPECT_TRUE(mDisplay.IsViewable(Child()));
+  EXPECT_EQ(DifferingPixels(), 0);
+  EXPECT_TRUE(G().GetPresentStats().sharedMemory) << "Xvfb offers MIT-SHM on the same machine";
+  EXPECT_EQ(mPlug->mLayouts, 1);
+
+  // The X connection and the two timers are in the host's run loop.
+  ASSERT_EQ(mLoop.mFds.size(), 1u);
+  EXPECT_EQ(mLoop.mFds[0].fd, G().GetFD());
+  ASSERT_EQ(mLoop.mTimers.size(), 2u);
+  EXPECT_EQ(mLoop.mTimers[0].ms, 16u) << "frame timer, 60 per second";
+  EXPECT_EQ(mLoop.mTimers[1].ms, 20u) << "idle timer";
+  mLoop.Pump(100);
+  EXPECT_GE(mPlug->mIdles, 3);
+
+  Detach();
+  EXPECT_TRUE(mLoop.mFds.empty());
+  EXPECT_TRUE(mLoop.mTimers.empty());
+  EXPECT_EQ(mLoop.mChangesInCallbacks, 0);
+  EXPECT_EQ(mLoop.mUnknownRemovals, 0);
+  EXPECT_TRUE(mDisplay.Children(mParent).empty());
+  EXPECT_EQ(mPlug->GetUI(), nullptr);
+  EXPECT_EQ(mView->removed(), kResultFalse) << "removed twice";
+  const int idles = mPlug->mIdles;
+  mLoop.Pump(60);
+  EXPECT_EQ(mPlug->mIdles, idles) << "no idle ticks without a window";
+}
+
+TEST_F(WindowTest, NothingIsSentWhenNothingChangedAndOnlyTheChangeWhenSomethingDid)
+{
+  Attach();
+  const auto first = G().GetPresentStats();
+  EXPECT_EQ(first.frames, 1);
+  EXPECT_EQ(first.pixels, 600 * 600);
+  mLoop.Pump(200);
+  EXPECT_EQ(G().GetPresentStats().pixels, first.pixels) << "twelve frames of nothing sent nothing";
+
+  // A host change moves the switch: the next frame sends the switch's rows and columns only.
+  ASSERT_EQ(mPlug->setParamNormalized(kSwitch, 1.0), kResultOk);
+  mLoop.Pump(40);
+  const auto after = G().GetPresentStats();
+  EXPECT_EQ(after.frames, first.frames + 1);
+  EXPECT_GT(after.pixels, first.pixels);
+  EXPECT_LE(after.pixels - first.pixels, 25 * 32) << "at most two bands of the switch's width";
+  EXPECT_EQ(DifferingPixels(), 0);
+  EXPECT_TRUE(mHandler.mLog.empty()) << "a host change is not sent back to the host";
+}
+
+TEST_F(WindowTest, ClickAndDragReachTheHostAsGesturesWithThePointerHidden)
+{
+  Attach();
+  Click(kSwitchRect.MW(), kSwitchRect.MH());
+  EXPECT_EQ(mPlug->GetParam(kSwitch)->Value(), 1.0);
+  EXPECT_EQ(mHandler.mLog, (std::vector<std::string>{"b0", "p0", "e0"}));
+  EXPECT_DOUBLE_EQ(mHandler.mLastValue, 1.0);
+  EXPECT_EQ(DifferingPixels(), 0) << "the switch shows its new state";
+
+  mHandler.mLog.clear();
+  const double before = mPlug->GetParam(kWidth)->Value();
+  MoveToLayout(kSliderRect.MW(), kSliderRect.MH());
+  mDisplay.Button(1, true);
+  mLoop.Pump(30);
+  EXPECT_TRUE(G().IsCursorHidden());
+  for (int i = 1; i <= 5; ++i)
+  {
+    MoveToLayout(kSliderRect.MW() + 12.f * static_cast<float>(i), kSliderRect.MH());
+    mLoop.Pump(20);
+  }
+  mDisplay.Button(1, false);
+  mLoop.Pump(30);
+  EXPECT_FALSE(G().IsCursorHidden());
+  EXPECT_GT(mPlug->GetParam(kWidth)->Value(), before + 10.0);
+  ASSERT_GE(mHandler.mLog.size(), 3u);
+  EXPECT_EQ(mHandler.mLog.front(), "b1");
+  EXPECT_EQ(mHandler.mLog.back(), "e1");
+  for (size_t i = 1; i + 1 < mHandler.mLog.size(); ++i)
+    EXPECT_EQ(mHandler.mLog[i], "p1");
+
+  // The wheel moves the slider as one gesture per notch.
+  mHandler.mLog.clear();
+  const double dragged = mPlug->GetParam(kWidth)->Value();
+  mDisplay.Button(4, true);
+  mDisplay.Button(4, false);
+  mLoop.Pump(30);
+  EXPECT_GT(mPlug->GetParam(kWidth)->Value(), dragged);
+  EXPECT_EQ(mHandler.mLog, (std::vector<std::string>{"b1", "p1", "e1"}));
+}
+
+TEST_F(WindowTest, HostChangesMoveTheControls)
+{
+  Attach();
+  ASSERT_EQ(mPlug->setParamNormalized(kWidth, 0.25), kResultOk);
+  IControl* slider = G().GetControl(1);
+  ASSERT_NE(slider, nullptr);
+  EXPECT_DOUBLE_EQ(slider->GetValue(), 0.25);
+  mLoop.Pump(40);
+  EXPECT_EQ(DifferingPixels(), 0);
+}
+
+TEST_F(WindowTest, TheCornerAsksTheHostToResizeAndTheNextIdleTickKeepsTheScale)
+{
+  Attach();
+  // Grab the corner at 592 layout pixels and let go where that point is at 1.25.
+  MoveToLayout(592.f, 592.f);
+  mDisplay.Button(1, true);
+  mLoop.Pump(30);
+  for (int i = 1; i <= 4; ++i)
+  {
+    const int p = static_cast<int>(std::lround(592.0 * (1.0 + 0.0625 * i)));
+    mDisplay.MoveTo(Child(), p, p);
+    mLoop.Pump(20);
+  }
+  mDisplay.Button(1, false);
+  mLoop.Pump(10);
+  EXPECT_FLOAT_EQ(G().GetDrawScale(), 1.25f);
+  ASSERT_FALSE(mFrame.mResizeRequests.empty());
+  EXPECT_EQ(mFrame.mResizeRequests.back().getWidth(), 750);
+  EXPECT_EQ(mFrame.mResizeRequests.back().getHeight(), 750);
+  EXPECT_EQ(mFrame.mOnSizeInside, static_cast<int>(mFrame.mResizeRequests.size())) << "onSize came back inside every call";
+  ViewRect r;
+  ASSERT_EQ(mView->getSize(&r), kResultTrue);
+  EXPECT_EQ(r.getWidth(), 750);
+  int w = 0, h = 0;
+  ASSERT_TRUE(mDisplay.Geometry(Child(), w, h));
+  EXPECT_EQ(w, 750);
+  EXPECT_EQ(h, 750);
+
+  const int ticks = mLoop.mIdleTicks;
+  while (mLoop.mIdleTicks == ticks)
+    mLoop.Pump(5);
+  EXPECT_DOUBLE_EQ(mPlug->GetParam(kScale)->Value(), 1.25);
+  mLoop.Pump(40);
+  EXPECT_EQ(DifferingPixels(), 0);
+
+  // Closed and opened again: the window comes back at the kept scale, and the host knew the
+  // size before attaching.
+  Detach();
+  ASSERT_EQ(mView->getSize(&r), kResultTrue);
+  EXPECT_EQ(r.getWidth(), 750);
+  mView->setFrame(nullptr);
+  mView->release();
+  mView = nullptr;
+  const size_t requests = mFrame.mResizeRequests.size();
+  Attach();
+  EXPECT_EQ(G().SurfaceWidth(), 750);
+  EXPECT_EQ(mFrame.mResizeRequests.size(), requests) << "no resize needed: the host was told 750 already";
+}
+
+TEST_F(WindowTest, ScreenScaleSetsTheResolutionAndMousePositionsAreDividedByBoth)
+{
+  Attach(1.5f);
+  EXPECT_EQ(G().SurfaceWidth(), 900);
+  EXPECT_FLOAT_EQ(G().GetDrawScale(), 1.f) << "the screen scale is not the draw scale";
+  int w = 0, h = 0;
+  ASSERT_TRUE(mDisplay.Geometry(Child(), w, h));
+  EXPECT_EQ(w, 900);
+  EXPECT_EQ(DifferingPixels(), 0);
+  Click(kSwitchRect.MW(), kSwitchRect.MH());
+  EXPECT_EQ(mPlug->GetParam(kSwitch)->Value(), 1.0);
+  mLoop.Pump(40);
+  EXPECT_EQ(DifferingPixels(), 0);
+  {
+    // The switch redrawn where it is at this resolution: its middle shows the colour of "on".
+    const std::vector<uint32_t> shot = mDisplay.Screenshot(Child(), 900, 900);
+    ASSERT_EQ(shot.size(), 900u * 900u);
+    const int x = static_cast<int>(kSwitchRect.MW() * 1.5f), y = static_cast<int>(kSwitchRect.MH() * 1.5f);
+    EXPECT_EQ(shot[static_cast<size_t>(y * 900 + x)], 0xe63c28u);
+  }
+
+  // The host changes its scale while the view is open: the window follows and the host is asked.
+  ASSERT_EQ(mView->setContentScaleFactor(1.f), kResultTrue);
+  ASSERT_TRUE(mDisplay.Geometry(Child(), w, h));
+  EXPECT_EQ(w, 600);
+  ASSERT_FALSE(mFrame.mResizeRequests.empty());
+  EXPECT_EQ(mFrame.mResizeRequests.back().getWidth(), 600);
+  mLoop.Pump(40);
+  EXPECT_EQ(DifferingPixels(), 0);
+  EXPECT_EQ(mView->setContentScaleFactor(std::nanf("")), kInvalidArgument);
+  EXPECT_EQ(mView->setContentScaleFactor(0.f), kInvalidArgument);
+  EXPECT_EQ(mView->setContentScaleFactor(1000.f), kInvalidArgument);
+}
+
+TEST_F(WindowTest, TypedValueEntryTakesKeys)
+{
+  Attach();
+  MoveToLayout(kSliderRect.MW(), kSliderRect.MH());
+  mDisplay.Button(1, true);
+  mDisplay.Button(1, false);
+  mDisplay.Button(1, true);
+  mDisplay.Button(1, false);
+  mLoop.Pump(40);
+  ASSERT_NE(G().GetTextEntry(), nullptr) << "a double click opens the entry";
+  mHandler.mLog.clear();
+  for (uint32_t keysym : {0x34u /* 4 */, 0x32u /* 2 */, 0xff0du /* Return */})
+  {
+    const uint8_t code = mDisplay.Keycode(keysym);
+    ASSERT_NE(code, 0);
+    mDisplay.Key(code, true);
+    mDisplay.Key(code, false);
+  }
+  mLoop.Pump(40);
+  EXPECT_EQ(G().GetTextEntry(), nullptr);
+  EXPECT_DOUBLE_EQ(mPlug->GetParam(kWidth)->Value(), 42.0);
+  EXPECT_EQ(mHandler.mLog, (std::vector<std::string>{"b1", "p1", "e1"}));
+}
+
+TEST_F(WindowTest, OpenedAndClosedAHundredTimes)
+{
+  for (int i = 0; i < 100; ++i)
+  {
+    Attach();
+    if (i % 10 == 0)
+      Click(kSwitchRect.MW(), kSwitchRect.MH());
+    Detach();
+    ASSERT_TRUE(mDisplay.Children(mParent).empty()) << i;
+    ASSERT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty()) << i;
+    mView->setFrame(nullptr);
+    mView->release();
+    mView = nullptr;
+  }
+  EXPECT_EQ(mPlug->mLayouts, 100);
+  EXPECT_EQ(mLoop.mChangesInCallbacks, 0);
+}
+
+TEST_F(WindowTest, AViewThatIsNeverAttachedTouchesNothing)
+{
+  mView = MakeView();
+  ASSERT_NE(mView, nullptr);
+  mView->setFrame(&mFrame);
+  ASSERT_EQ(mView->setContentScaleFactor(2.f), kResultTrue);
+  ViewRect r;
+  ASSERT_EQ(mView->getSize(&r), kResultTrue);
+  EXPECT_EQ(r.getWidth(), 1200);
+  EXPECT_EQ(mPlug->GetUI(), nullptr);
+  EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
+  EXPECT_TRUE(mDisplay.Children(mParent).empty());
+}
+
+TEST_F(WindowTest, AttachWithoutARunLoopOrAParentFailsCleanly)
+{
+  mView = MakeView();
+  ASSERT_NE(mView, nullptr);
+  // No frame at all, then a frame without a run loop, then a parent that is not a window.
+  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
+            kResultFalse);
+  mFrame.mOffersRunLoop = false;
+  mView->setFrame(&mFrame);
+  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
+            kResultFalse);
+  mFrame.mOffersRunLoop = true;
+  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(0x7ffffff)), kPlatformTypeX11EmbedWindowID),
+            kResultFalse);
+  EXPECT_EQ(mPlug->GetUI(), nullptr);
+  EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
+  EXPECT_EQ(mLoop.mRefs.load(), 1u) << "every run-loop reference taken was given back";
+  // And then properly.
+  ASSERT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
+            kResultOk);
+  mAttached = true;
+}
+
+TEST_F(WindowTest, WithoutADisplayAttachFailsAndNothingElseNotices)
+{
+  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  unsetenv("DISPLAY");
+  mView = MakeView();
+  ASSERT_NE(mView, nullptr);
+  mView->setFrame(&mFrame);
+  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
+            kResultFalse);
+  EXPECT_EQ(mPlug->GetUI(), nullptr);
+  EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
+  setenv("DISPLAY", display.c_str(), 1);
+}
+
+TEST_F(WindowTest, APlugInReleasedWithItsViewOpenLivesUntilTheViewGoes)
+{
+  Attach();
+  mPlug->terminate();
+  mPlug->release();
+  mPlug = nullptr;
+  EXPECT_EQ(TestPlug::sAlive, 1) << "the view keeps its plug-in";
+  mLoop.Pump(60);
+  Detach();
+  mView->setFrame(nullptr);
+  mView->release();
+  mView = nullptr;
+  EXPECT_EQ(TestPlug::sAlive, 0);
+}
+
+TEST_F(WindowTest, AViewReleasedWhileAttachedGivesTheRunLoopBack)
+{
+  Attach();
+  mView->release();
+  mView = nullptr;
+  mAttached = false;
+  EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
+  EXPECT_TRUE(mDisplay.Children(mParent).empty());
+}
+
+// The graphics context alone, without shared memory: the same pixels through PutImage.
+TEST_F(WindowTest, WithoutSharedMemoryThePixelsGoThroughPutImage)
+{
+  IGraphicsLinux g(static_cast<IGraphicsDelegate*>(nullptr), 600, 600, 60, 1.f);
+  g.SetScaleConstraints(0.67f, 1.5f);
+  g.Resize(600, 600, 1.5f, false);
+  auto* sw = g.AttachControl(new TestSwitch(kSwitchRect, iplug::kNoParameter));
+  g.AttachControl(new TestSlider(kSliderRect, iplug::kNoParameter));
+  g.SetSharedMemoryAllowed(false);
+  IGraphicsLinux::ParentWindow parent;
+  parent.window = mParent;
+  g.OpenWindow(&parent);
+  ASSERT_TRUE(g.HasWindow());
+  g.OnFrame();
+  g.Sync();
+  EXPECT_FALSE(g.GetPresentStats().sharedMemory);
+  EXPECT_EQ(g.GetPresentStats().pixels, 900 * 900);
+  auto compare = [&] {
+    g.Sync();
+    const std::vector<uint32_t> shot = mDisplay.Screenshot(g.GetWindowID(), 900, 900);
+    const unsigned char* data = cairo_image_surface_get_data(g.GetSurface());
+    const int stride = cairo_image_surface_get_stride(g.GetSurface());
+    int differing = static_cast<int>(shot.size()) == 900 * 900 ? 0 : -1;
+    for (int y = 0; differing >= 0 && y < 900; ++y)
+      for (int x = 0; x < 900; ++x)
+        differing += (reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff) != shot[static_cast<size_t>(y * 900 + x)];
+    return differing;
+  };
+  EXPECT_EQ(compare(), 0);
+  sw->SetValueFromDelegate(1.0);
+  g.OnFrame();
+  EXPECT_EQ(compare(), 0);
+  EXPECT_LT(g.GetPresentStats().pixels, 900 * 900 + 900 * 64) << "only the switch's rows went out again";
+  g.CloseWindow();
+  EXPECT_TRUE(mDisplay.Children(mParent).empty());
+}
+
+TEST_F(WindowTest, AParentDestroyedBeforeRemovedIsNoCrash)
+{
+  Attach();
+  mDisplay.DestroyWindow(mParent);
+  mLoop.Pump(60);
+  Detach();
+  mParent = mDisplay.CreateParent(100, 100);
+}
+
+} // namespace

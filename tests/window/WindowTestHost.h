@@ -1,0 +1,96 @@
+#pragma once
+
+// The host's side of an editor window on X11, for the window tests: a parent window on an X
+// connection of the test's own, a run loop (file descriptors and timers, pumped by the test), a
+// plug-in frame that answers resizeView the way hosts do (onSize from inside the call), a
+// component handler that records edits. XTestDisplay.h has the X side (parent window, input,
+// screenshots).
+//
+// Threads: everything on the test's thread, which plays the host's user-interface thread.
+
+#include "XTestDisplay.h"
+
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wintest
+{
+
+using namespace Steinberg;
+
+#define WINTEST_REFCOUNT                                                       \
+  uint32 PLUGIN_API addRef() override { return ++mRefs; }                      \
+  uint32 PLUGIN_API release() override { return --mRefs; }                     \
+  std::atomic<uint32> mRefs{1};
+
+class RunLoop : public Linux::IRunLoop
+{
+public:
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override;
+  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override;
+  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override;
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+  WINTEST_REFCOUNT
+
+  // Runs handlers and timers for ms milliseconds.
+  void Pump(int ms);
+
+  struct Fd
+  {
+    Linux::IEventHandler* handler;
+    int fd;
+  };
+  struct Timer
+  {
+    Linux::ITimerHandler* handler;
+    Linux::TimerInterval ms;
+    double due;
+  };
+  std::vector<Fd> mFds;
+  std::vector<Timer> mTimers;
+  int mIdleTicks = 0;            // ticks of 20 ms timers
+  int mChangesInCallbacks = 0;   // registrations changed from inside a callback
+  int mUnknownRemovals = 0;      // handlers unregistered that were never registered
+
+private:
+  template <class Entry, class Handler>
+  tresult Unregister(std::vector<Entry>& entries, Handler* handler);
+  bool mInCallback = false;
+};
+
+class Frame : public IPlugFrame
+{
+public:
+  explicit Frame(RunLoop& loop) : mLoop(loop) {}
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override;
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+  WINTEST_REFCOUNT
+
+  RunLoop& mLoop;
+  bool mOffersRunLoop = true;
+  std::vector<ViewRect> mResizeRequests;
+  int mOnSizeInside = 0; // onSize answers given from inside resizeView
+};
+
+class ComponentHandler : public Vst::IComponentHandler
+{
+public:
+  tresult PLUGIN_API beginEdit(Vst::ParamID id) override;
+  tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override;
+  tresult PLUGIN_API endEdit(Vst::ParamID id) override;
+  tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+  WINTEST_REFCOUNT
+
+  // "b<id>", "p<id>", "e<id>" in the order the host heard them.
+  std::vector<std::string> mLog;
+  double mLastValue = -1.0;
+};
+
+} // namespace wintest
