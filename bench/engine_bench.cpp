@@ -1,11 +1,14 @@
 // Cost of the width engine per stereo sample against its floor, the FFT work alone (two forward
-// and two inverse transforms per hop of N/4 samples), and the cost of making FFTW plans.
+// and two inverse transforms per hop of N/4 samples, on FFTW's own layout), and the cost of making
+// FFTW plans. The engine plans as the plug-in does, from the FFTW wisdom it compiles in.
 //
 //   build/bench/quorvane_engine_bench
 //
 // After the usual Google Benchmark table it prints, per FFT size, the best-of-repetitions time per
-// stereo sample of the engine and of the floor, their ratio, and the share of one core that a
-// second of stereo audio costs (in ms of one core) at the sample rate that picks that size.
+// stereo sample of the engine (fed 512 samples at a time, as the plug-in feeds it, and one sample
+// per call) and of the floor, their ratio, and the share of one core that a second of stereo
+// audio costs (in ms of one core) at the sample rate that picks that size. For the plug-in as a
+// whole, and every variant interleaved in one run, see quorvane_speed_bench.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +22,7 @@
 #include "EngineTestSignals.h"
 #include "FFTOLAProcessor.h"
 #include "FFTWRealFFT.h"
+#include "FftWisdom.h"
 
 namespace
 {
@@ -34,7 +38,7 @@ std::vector<float> TestCurve()
 }
 
 // One iteration = N samples (four hops, four frames), so every iteration does the same work.
-void EngineRun(benchmark::State& state, bool monoSafe)
+void EngineRun(benchmark::State& state, bool monoSafe, bool perSample)
 {
   const int n = static_cast<int>(state.range(0));
   FFTOLAProcessor engine;
@@ -43,41 +47,52 @@ void EngineRun(benchmark::State& state, bool monoSafe)
   std::vector<float> meter(FFTOLAProcessor::kNumMeterEntries, 0.0f);
   std::atomic<bool> ready{false};
   const auto mid = Noise(static_cast<size_t>(n), 1), side = Noise(static_cast<size_t>(n), 2);
+  std::vector<float> outMid(mid.size()), outSide(mid.size());
   for (auto _ : state)
   {
-    float sum = 0.0f;
-    for (int i = 0; i < n; ++i)
+    if (perSample)
     {
-      float m, s;
-      engine.Process2(mid[static_cast<size_t>(i)], side[static_cast<size_t>(i)], m, s, curve.data(), meter.data(),
-                      monoSafe, ready);
-      sum += m + s;
+      for (size_t i = 0; i < mid.size(); ++i)
+        engine.Process2(mid[i], side[i], outMid[i], outSide[i], curve.data(), meter.data(), monoSafe, ready);
     }
-    benchmark::DoNotOptimize(sum);
+    else
+    {
+      for (size_t at = 0; at < mid.size(); at += 512)
+        engine.ProcessBlock(mid.data() + at, side.data() + at, outMid.data() + at, outSide.data() + at, 512,
+                            curve.data(), meter.data(), monoSafe, ready);
+    }
+    benchmark::DoNotOptimize(outMid.data());
+    benchmark::DoNotOptimize(outSide.data());
   }
   state.counters["samples"] = n;
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_Engine(benchmark::State& state) { EngineRun(state, false); }
-void BM_EngineMonoSafe(benchmark::State& state) { EngineRun(state, true); }
+void BM_Engine(benchmark::State& state) { EngineRun(state, false, false); }
+void BM_EngineMonoSafe(benchmark::State& state) { EngineRun(state, true, false); }
+void BM_EnginePerSampleMonoSafe(benchmark::State& state) { EngineRun(state, true, true); }
 
 // The floor: per hop, the two forward and two inverse transforms the engine cannot avoid.
 void BM_FFTFloor(benchmark::State& state)
 {
   const int n = static_cast<int>(state.range(0));
+  const auto un = static_cast<size_t>(n);
   FFTWRealFFT fft;
-  fft.init(static_cast<size_t>(n));
-  auto mid = Noise(static_cast<size_t>(n), 3), side = Noise(static_cast<size_t>(n), 4);
-  std::vector<float> re(static_cast<size_t>(n / 2 + 1)), im(re.size()), re2(re.size()), im2(re.size());
+  fft.init(un);
+  FFTWRealFFT::Buffer mid(un), side(un), midBins(un + 2), sideBins(un + 2);
+  const auto midNoise = Noise(un, 3), sideNoise = Noise(un, 4);
+  std::copy(midNoise.begin(), midNoise.end(), mid.data());
+  std::copy(sideNoise.begin(), sideNoise.end(), side.data());
+  const float scale = 1.0f / static_cast<float>(n);
   for (auto _ : state)
   {
     for (int hop = 0; hop < 4; ++hop)
     {
-      fft.fft(mid.data(), re.data(), im.data());
-      fft.fft(side.data(), re2.data(), im2.data());
-      fft.ifft(mid.data(), re.data(), im.data());
-      fft.ifft(side.data(), re2.data(), im2.data());
+      fft.Forward(mid.data(), midBins.data());
+      fft.Forward(side.data(), sideBins.data());
+      fft.InverseUnscaled(midBins.data(), mid.data());
+      fft.InverseUnscaled(sideBins.data(), side.data());
+      mid.data()[hop] *= scale; // keeps the data bounded without a pass of its own
     }
     benchmark::DoNotOptimize(mid.data());
     benchmark::DoNotOptimize(side.data());
@@ -96,14 +111,16 @@ void BM_FFTFloorMeasuredPlans(benchmark::State& state)
   FFTWRealFFT::SetPlanningEffort(FFTWRealFFT::Effort::Estimate);
 }
 
-// Planning one size from nothing (no cached plan, no wisdom): what a reset costs the first time.
-void PlanRun(benchmark::State& state, FFTWRealFFT::Effort effort)
+// Planning one size from nothing (no cached plan, no wisdom in memory): what a reset costs the
+// first time in a process. With the built-in wisdom that includes importing it.
+void PlanRun(benchmark::State& state, FFTWRealFFT::Effort effort, const char* wisdom)
 {
   const auto n = static_cast<size_t>(state.range(0));
   for (auto _ : state)
   {
     state.PauseTiming();
     FFTWRealFFT::ForgetPlans();
+    FFTWRealFFT::SetWisdom(wisdom);
     FFTWRealFFT::SetPlanningEffort(effort);
     state.ResumeTiming();
     FFTWRealFFT fft;
@@ -111,11 +128,13 @@ void PlanRun(benchmark::State& state, FFTWRealFFT::Effort effort)
     benchmark::DoNotOptimize(fft.size());
   }
   FFTWRealFFT::ForgetPlans();
+  FFTWRealFFT::SetWisdom(kFftWisdom);
   FFTWRealFFT::SetPlanningEffort(FFTWRealFFT::Effort::Estimate);
 }
 
-void BM_PlanEstimate(benchmark::State& state) { PlanRun(state, FFTWRealFFT::Effort::Estimate); }
-void BM_PlanMeasure(benchmark::State& state) { PlanRun(state, FFTWRealFFT::Effort::Measure); }
+void BM_PlanEstimate(benchmark::State& state) { PlanRun(state, FFTWRealFFT::Effort::Estimate, ""); }
+void BM_PlanFromWisdom(benchmark::State& state) { PlanRun(state, FFTWRealFFT::Effort::Estimate, kFftWisdom); }
+void BM_PlanMeasure(benchmark::State& state) { PlanRun(state, FFTWRealFFT::Effort::Measure, ""); }
 
 // A reset when the size is already planned in this process: what every later instance pays.
 void BM_PlanCached(benchmark::State& state)
@@ -135,9 +154,11 @@ constexpr int kReps = 5;
 #define QV_SIZES Arg(4096)->Arg(8192)->Arg(16384)
 BENCHMARK(BM_Engine)->QV_SIZES->Repetitions(kReps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineMonoSafe)->QV_SIZES->Repetitions(kReps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePerSampleMonoSafe)->QV_SIZES->Repetitions(kReps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FFTFloor)->QV_SIZES->Repetitions(kReps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FFTFloorMeasuredPlans)->QV_SIZES->Repetitions(kReps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlanEstimate)->QV_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanFromWisdom)->QV_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanMeasure)->QV_SIZES->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanCached)->QV_SIZES->Unit(benchmark::kMicrosecond);
 
@@ -187,13 +208,14 @@ int main(int argc, char** argv)
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
+  FFTWRealFFT::SetWisdom(kFftWisdom);
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\nEngine per stereo sample (best of %d), against the FFT floor (2 forward + 2 inverse per hop):\n",
               kReps);
-  std::printf("%6s %8s %12s %12s %12s %8s %8s %14s\n", "N", "rate", "engine ns", "monosafe ns", "floor ns",
-              "ratio", "ratio MS", "ms per s audio");
+  std::printf("%6s %8s %12s %12s %14s %12s %8s %8s %14s\n", "N", "rate", "engine ns", "monosafe ns",
+              "per-sample MS", "floor ns", "ratio", "ratio MS", "ms per s audio");
   const struct
   {
     int n;
@@ -204,20 +226,22 @@ int main(int argc, char** argv)
     const std::string arg = std::to_string(s.n);
     const double engine = reporter.NsPerSample("BM_Engine/" + arg);
     const double monoSafe = reporter.NsPerSample("BM_EngineMonoSafe/" + arg);
+    const double perSample = reporter.NsPerSample("BM_EnginePerSampleMonoSafe/" + arg);
     const double floor = reporter.NsPerSample("BM_FFTFloor/" + arg);
     if (engine <= 0.0 || floor <= 0.0)
       continue;
-    std::printf("%6d %8.0f %12.2f %12.2f %12.2f %8.2f %8.2f %14.3f\n", s.n, s.rate, engine, monoSafe, floor,
-                engine / floor, monoSafe / floor, engine * s.rate * 1e-6);
+    std::printf("%6d %8.0f %12.2f %12.2f %14.2f %12.2f %8.2f %8.2f %14.3f\n", s.n, s.rate, engine, monoSafe,
+                perSample, floor, engine / floor, monoSafe / floor, monoSafe * s.rate * 1e-6);
   }
   std::printf("\nFFTW planning per size (forward + inverse plan), and the floor with measured plans:\n");
-  std::printf("%6s %14s %14s %14s %16s\n", "N", "estimate ms", "measure ms", "cached ms", "floor ns MEASURE");
+  std::printf("%6s %14s %14s %14s %14s %16s\n", "N", "estimate ms", "wisdom ms", "measure ms", "cached ms",
+              "floor ns MEASURE");
   for (const auto& s : sizes)
   {
     const std::string arg = std::to_string(s.n);
-    std::printf("%6d %14.3f %14.1f %14.4f %16.2f\n", s.n, reporter.Ms("BM_PlanEstimate/" + arg),
-                reporter.Ms("BM_PlanMeasure/" + arg), reporter.Ms("BM_PlanCached/" + arg),
-                reporter.NsPerSample("BM_FFTFloorMeasuredPlans/" + arg));
+    std::printf("%6d %14.3f %14.3f %14.1f %14.4f %16.2f\n", s.n, reporter.Ms("BM_PlanEstimate/" + arg),
+                reporter.Ms("BM_PlanFromWisdom/" + arg), reporter.Ms("BM_PlanMeasure/" + arg),
+                reporter.Ms("BM_PlanCached/" + arg), reporter.NsPerSample("BM_FFTFloorMeasuredPlans/" + arg));
   }
   benchmark::Shutdown();
   return 0;

@@ -1,11 +1,13 @@
 // Start-up cost of the VST3 module as a host pays it: loading the module (dlopen, ModuleEntry,
 // GetPluginFactory), making an instance, initialize, setupProcessing and setActive(true), at
-// 44.1 and 192 kHz (the FFT size and so the engine's set-up grow with the rate). Also the
-// wrapper's process call on a 512-frame block.
+// 44.1 and 192 kHz (the FFT size and so the engine's set-up grow with the rate), the FFT plans
+// coming from the plug-in's built-in FFTW wisdom as in a new host process. Also the wrapper's
+// process call on a 512-frame block.
 
 #include "Vst3TestHost.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include <filesystem>
 #include <string>
@@ -16,7 +18,8 @@ namespace
 {
 
 // A fresh copy of the module file for every load: the module is never unloaded once loaded
-// (hosts may keep threads in it), so only a new file measures a real load.
+// (hosts may keep threads in it), so only a new file measures a real load. FFTW's wisdom in memory
+// is dropped too, so that the new module imports its own as in a new process.
 std::string FreshModuleCopy()
 {
   static int counter = 0;
@@ -24,6 +27,7 @@ std::string FreshModuleCopy()
   std::filesystem::create_directories(dir);
   const auto path = dir / ("Quorvane-" + std::to_string(counter++) + ".so");
   std::filesystem::copy_file(kModulePath, path, std::filesystem::copy_options::overwrite_existing);
+  fftwf_forget_wisdom();
   return path.string();
 }
 

@@ -7,12 +7,13 @@
 // Threads: user-interface thread; the parameter hook writes mCurveValues and mLimiterOn.
 
 #include "IControl.h"
+#include "WidthExchange.h"
 
 namespace iplug::igraphics {
 
 class DrawGainControl : public IControl, public IVectorBase {
 public:
-  static constexpr int kNumPoints = 301;
+  static constexpr int kNumPoints = quorvane::kNumCurvePoints; // the whole width curve
 
   DrawGainControl(const IRECT& bounds, const char* label, const IVStyle& style, float);
   ~DrawGainControl() override = default;

@@ -7,12 +7,13 @@
 // Threads: user-interface thread; the idle handler copies the meter into mMeterValues there.
 
 #include "IControl.h"
+#include "WidthExchange.h"
 
 namespace iplug::igraphics {
 
 class DrawWidthControl : public IControl, public IVectorBase {
 public:
-  static constexpr int kNumBins = 1860;
+  static constexpr int kNumBins = quorvane::kNumMeterEntries; // the whole width meter
 
   DrawWidthControl(const IRECT& bounds, const char* label, const IVStyle& style, float);
   ~DrawWidthControl() override = default;

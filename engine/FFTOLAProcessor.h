@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
+#include "FFTWRealFFT.h"
+#include "OverlapAddFramer.h"
 #include "Realtime.h"
-
-class FFTWRealFFT;
+#include "WidthBinRule.h"
+#include "WidthExchange.h"
+#include "WidthMeterSmoother.h"
 
 // Spectral mid/side width processor. Fed one mid and one side sample per step, it returns them
 // N/2 samples later (N = FFT size). Internally two frames of N/2 samples, ending N/4 samples
@@ -16,24 +18,30 @@ class FFTWRealFFT;
 // Mono Safe on, bins whose side is louder than their mid are pulled to about equal level. The
 // frames are transformed back, windowed again and overlap-added.
 //
-// Threads: SetUpProcessor / ClearAudioBuffers on the reset thread, never during Process2;
-// Process2 on the audio thread only.
+// Built from its parts: an OverlapAddFramer per channel (framing, windows, overlap-add), the FFT
+// in FFTW's own layout, the WidthBinRule and the WidthMeterSmoother. The sample step Process2 and
+// the run form ProcessBlock give the same bits.
+//
+// Threads: SetUpProcessor / ClearAudioBuffers on the reset thread, never during processing;
+// Process2 / ProcessBlock on the audio thread only.
 class FFTOLAProcessor
 {
 public:
-  static constexpr int kNumCurvePoints = 301;  // width curve: point p at 20 * 10^(p/100) Hz
-  static constexpr int kNumMeterEntries = 1860; // width meter: entry m for bin m (1..1859)
-  static constexpr int kLastMeterBin = 1859;
-  static constexpr int kSmoothedWidthSize = 1890;
+  static constexpr int kNumCurvePoints = quorvane::kNumCurvePoints;
+  static constexpr int kNumMeterEntries = quorvane::kNumMeterEntries;
+  static constexpr int kLastMeterBin = quorvane::kLastMeterBin;
+  static constexpr int kSmoothedWidthSize = WidthMeterSmoother::kSize;
+  static_assert(kSmoothedWidthSize > kLastMeterBin, "every meter bin has a smoothed value");
 
   FFTOLAProcessor();
   ~FFTOLAProcessor();
   FFTOLAProcessor(const FFTOLAProcessor&) = delete;
   FFTOLAProcessor& operator=(const FFTOLAProcessor&) = delete;
 
-  // Reset thread; allocates. Sizes, prepares and clears the engine for fftSize points and returns
-  // the bin width in Hz (sampleRate / N). Sizes that are not a power of two from 16 to 65536 are
-  // taken as the nearest such power of two at or above them (and 16 below, 65536 above).
+  // Reset thread; allocates when the size changes (not at the size it has). Sizes, prepares and
+  // clears the engine for fftSize points and returns the bin width in Hz (sampleRate / N). Sizes
+  // that are not a power of two from 16 to 65536 are taken as the nearest such power of two at or
+  // above them (and 16 below, 65536 above).
   float SetUpProcessor(int fftSize, float sampleRate);
   // Reset thread. Back to silence without changing N; smoothed widths back to 0.5.
   void ClearAudioBuffers();
@@ -46,68 +54,58 @@ public:
   // The plug-in, whose meter array and ready flag are read by the UI thread, calls the
   // std::atomic<bool> form: the flag is stored with release order after the meter entries, so a
   // reader that loads it with acquire sees the whole frame's meter. In both forms each curve point
-  // is read and each meter entry written as one relaxed std::atomic_ref<float> access (a plain
-  // 32-bit move), so the UI may read and rewrite them concurrently without a torn value.
+  // is read and each meter entry written whole (quorvane::LoadRelaxed / StoreRelaxed), so the UI
+  // may read and rewrite them concurrently without a torn value.
   void Process2(float mid, float side, float& outMid, float& outSide, float* widthCurve,
                 float* widthMeter, bool monoSafe, std::atomic<bool>& meterReady) QV_NONBLOCKING;
   void Process2(float mid, float side, float& outMid, float& outSide, float* widthCurve,
                 float* widthMeter, bool monoSafe, bool& meterReady) QV_NONBLOCKING;
 
-  // The bin rule over bins 1..N/2 of one frame's spectra, in place, updating the smoothed widths
-  // and the meter as a frame does (bin 0 is left alone); the four arrays must not overlap.
-  // Process2 runs exactly this; it is public so that tests can hold it against a literal
-  // evaluation bin by bin.
+  // Audio thread: n steps at once, bit for bit what n calls of Process2 give, the spectral frames
+  // included. Each output array may be its own input array but must not overlap any other.
+  void ProcessBlock(const float* mid, const float* side, float* outMid, float* outSide, int n,
+                    float* widthCurve, float* widthMeter, bool monoSafe,
+                    std::atomic<bool>& meterReady) QV_NONBLOCKING;
+
+  // The bin rule over bins 1..N/2 of one frame's spectra given as separate real and imaginary
+  // arrays, in place, updating the smoothed widths and the meter as a frame does (bin 0 is left
+  // alone); the four arrays must not overlap. A frame runs exactly this rule on FFTW's layout;
+  // this form lets tests hold it against a literal evaluation bin by bin.
   void ApplyBinRule(float* midRe, float* midIm, float* sideRe, float* sideIm, float* widthCurve,
                     float* widthMeter, bool monoSafe) QV_NONBLOCKING;
 
   // Read-outs for tests and the plug-in's displays.
   int GetTransformSize() const { return mTransformSize; }
   float GetHzPerBin() const { return mHzPerBin; }
-  int GetCurvePointOfBin(int bin) const { return mBinCurvePoint[bin]; }
-  float GetSmoothedWidth(int bin) const { return mSmoothedWidth[bin]; }
-  // Curve point that bin m takes at the given bin width: bin 1 takes 0, bins above 1859 take 300,
-  // others floor-toward-zero of 100 * log10(m * hzPerBin * 0.05), limited to 0..300. A logarithm
-  // that is not finite (a bin width of 0 or below, or not a number) gives 0, or 300 for +inf.
-  static int CurvePointForBin(int bin, float hzPerBin);
+  int GetCurvePointOfBin(int bin) const { return mBinRule.CurvePointOfBin(bin); }
+  float GetSmoothedWidth(int bin) const { return mSmoother.Get(bin); }
+  const FFTWRealFFT& GetFFT() const { return *mFFT; }
+  static int CurvePointForBin(int bin, float hzPerBin) { return WidthBinRule::CurvePointForBin(bin, hzPerBin); }
+
+  // Reset thread: the instruction set of the bin loops, the widest the processor runs unless told
+  // otherwise (tests and benchmarks compare the sets).
+  void SetVectorIsa(VectorIsa isa);
 
 private:
   bool Step(float mid, float side, float& outMid, float& outSide, float* widthCurve,
             float* widthMeter, bool monoSafe) QV_NONBLOCKING;
   void ProcessFrame(float* widthCurve, float* widthMeter, bool monoSafe) QV_NONBLOCKING;
+  void BinRuleAndMeter(float* widthCurve, float* widthMeter, bool monoSafe) QV_NONBLOCKING;
 
-  std::vector<float> mMidFrameA;
-  std::vector<float> mMidFrameB;
-  std::vector<float> mMidRe;
-  std::vector<float> mMidIm;
-  std::vector<float> mSideFrameA;
-  std::vector<float> mSideFrameB;
-  std::vector<float> mSideRe;
-  std::vector<float> mSideIm;
-  std::vector<float> mMidOut;
-  std::vector<float> mMidTail;
-  std::vector<float> mSideOut;
-  std::vector<float> mSideTail;
-  std::vector<float> mWindow;
-  std::vector<float> mSmoothedWidth;
-  int mFramePosA = 0;
-  int mFramePosB = 0;
+  OverlapAddFramer mMidFramer;
+  OverlapAddFramer mSideFramer;
+  WidthBinRule mBinRule;
+  WidthMeterSmoother mSmoother;
+  // FFTW-layout arrays: the windowed frame (N/2 samples, then N/2 zeros that stay), the two
+  // spectra (N/2 + 1 pairs) and the inverse transform's output (N samples).
+  FFTWRealFFT::Buffer mAnalysis;
+  FFTWRealFFT::Buffer mMidBins;
+  FFTWRealFFT::Buffer mSideBins;
+  FFTWRealFFT::Buffer mSynthesis;
+  VectorIsa mVectorIsa = BestVectorIsa();
   int mTransformSize = 0;
-  int mNumBins = 0;
   int mFrameLength = 0;
-  int mHopSize = 0;
-  int mLastFramePos = 0;
   float mSampleRateHz = 0.0f;
   float mHzPerBin = 0.0f;
   std::unique_ptr<FFTWRealFFT> mFFT;
-
-  // Set-up tables that let the bin rule skip per-bin transcendental functions: the curve point of
-  // every bin (it depends only on the bin width), and per frame the two powers of each curve point.
-  std::vector<int> mBinCurvePoint;
-  std::vector<float> mPointWidth;
-  std::vector<float> mPointSideGain;
-  std::vector<float> mPointMidGain;
-  std::vector<float> mBinSideGain; // per bin: the gains of its curve point
-  std::vector<float> mBinMidGain;
-  std::vector<float> mBinSide;     // per bin, within a frame: the side and mid magnitudes S and M
-  std::vector<float> mBinMid;
 };

@@ -41,3 +41,28 @@ void FIRDelayComp2::Process2(float inL, float inR, float& outL, float& outR) QV_
   right[mIndex] = inR;
   mIndex = (mIndex + 1 < mLength) ? mIndex + 1 : 0;
 }
+
+void FIRDelayComp2::ProcessBlock(const float* inL, const float* inR, float* outL, float* outR, int n) QV_NONBLOCKING
+{
+  if (mBufferL.empty()) [[unlikely]]
+  {
+    std::fill_n(outL, std::max(n, 0), 0.0f);
+    std::fill_n(outR, std::max(n, 0), 0.0f);
+    return;
+  }
+  // Up to the end of the line at a time: the stored samples out, then the new ones in.
+  while (n > 0)
+  {
+    const int run = std::min(n, mLength - mIndex);
+    std::copy_n(mBufferL.data() + mIndex, run, outL);
+    std::copy_n(mBufferR.data() + mIndex, run, outR);
+    std::copy_n(inL, run, mBufferL.data() + mIndex);
+    std::copy_n(inR, run, mBufferR.data() + mIndex);
+    mIndex = mIndex + run < mLength ? mIndex + run : 0;
+    inL += run;
+    inR += run;
+    outL += run;
+    outR += run;
+    n -= run;
+  }
+}

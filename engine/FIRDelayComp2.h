@@ -17,6 +17,9 @@ public:
   void ClearAudioBuffers();
   // Audio thread, once per frame. Outputs the input of n steps ago (read before write), bit for bit.
   void Process2(float inL, float inR, float& outL, float& outR) QV_NONBLOCKING;
+  // Audio thread: n frames at once, the same as n calls of Process2. The outputs must not overlap
+  // the inputs.
+  void ProcessBlock(const float* inL, const float* inR, float* outL, float* outR, int n) QV_NONBLOCKING;
 
   int GetLength() const { return mLength; }
 

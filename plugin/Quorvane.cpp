@@ -4,14 +4,21 @@
 #include "EditorLayout.h"
 #include "FFTOLAProcessor.h"
 #include "FIRDelayComp2.h"
+#include "FftSizes.h"
+#include "FftWisdom.h"
 #include "PluginIdentity.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace
 {
 // Smallest value the correlation envelopes keep (the float nearest 1e-7).
 constexpr float kEnvelopeFloor = 1e-7f;
+// Above this an envelope is infinite.
+constexpr float kEnvelopeCeiling = std::numeric_limits<float>::max();
 // Curve limits: above kCurveMax is kCurveMax, below kCurveMin is 0 (fully mono).
 constexpr float kCurveMax = 3.0f;
 constexpr float kCurveMin = 0.02f;
@@ -24,16 +31,6 @@ int BandOfParam(int paramIdx)
     if (kBandParam[band] == paramIdx)
       return band;
   return -1;
-}
-
-inline void StorePoint(float& point, float value)
-{
-  std::atomic_ref<float>(point).store(value, std::memory_order_relaxed);
-}
-
-inline float LoadPoint(const float& point)
-{
-  return std::atomic_ref<float>(const_cast<float&>(point)).load(std::memory_order_relaxed);
 }
 } // namespace
 
@@ -91,6 +88,8 @@ Quorvane::Quorvane(const iplug::InstanceInfo& info)
   mMakeGraphicsFunc = [this]() { return MakeEditorGraphics(); };
   mLayoutFunc = [this](iplug::igraphics::IGraphics* pGraphics) { LayoutEditor(pGraphics); };
 
+  // The FFT plans measured when the plug-in was built; only the first call in a process matters.
+  FFTWRealFFT::SetWisdom(kFftWisdom);
   mEngine = new FFTOLAProcessor();
   mDryDelay = new FIRDelayComp2();
 
@@ -241,25 +240,25 @@ void Quorvane::createcurve()
     {
       const float t = static_cast<float>(k) / 100.0f;
       const float value = ((c3 * t + c2) * t + c1) * t + c0;
-      StorePoint(mWidthCurve[100 * segment + k], limit(value));
+      quorvane::StoreRelaxed(mWidthCurve[100 * segment + k], limit(value));
     }
   }
   // Point 300: the last segment at t = 1.
-  StorePoint(mWidthCurve[300], limit(c0 + (c1 + (c2 + c3))));
+  quorvane::StoreRelaxed(mWidthCurve[300], limit(c0 + (c1 + (c2 + c3))));
 }
 
 float Quorvane::GetWidthCurvePoint(int point) const
 {
   if (point < 0 || point >= kNumCurvePoints)
     return 0.0f;
-  return LoadPoint(mWidthCurve[point]);
+  return quorvane::LoadRelaxed(mWidthCurve[point]);
 }
 
 float Quorvane::GetWidthMeterEntry(int entry) const
 {
   if (entry < 0 || entry >= kNumMeterEntries)
     return 0.0f;
-  return LoadPoint(mWidthMeter[entry]);
+  return quorvane::LoadRelaxed(mWidthMeter[entry]);
 }
 
 // --- reset ---
@@ -267,11 +266,7 @@ float Quorvane::GetWidthMeterEntry(int entry) const
 void Quorvane::OnReset()
 {
   const float sampleRate = static_cast<float>(GetSampleRate());
-  int fftSize = 4096;
-  if (sampleRate > 96000.0f)
-    fftSize = 16384;
-  else if (sampleRate > 48000.0f)
-    fftSize = 8192;
+  const int fftSize = FftSizeForRate(sampleRate);
 
   mBinWidthHz.store(mEngine->SetUpProcessor(fftSize, sampleRate), std::memory_order_relaxed);
   const int latency = mEngine->GetLatency();
@@ -285,7 +280,7 @@ void Quorvane::OnReset()
   mCorrMeter.store(0.5f, std::memory_order_relaxed);
   mEnvelopeCoeff = (44100.0f / sampleRate) * 0.00035f;
   for (float& entry : mWidthMeter)
-    StorePoint(entry, 0.0f);
+    quorvane::StoreRelaxed(entry, 0.0f);
   mProcessingReady.store(true, std::memory_order_release);
 }
 
@@ -299,6 +294,10 @@ void Quorvane::OnActivate(bool active)
 
 void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING
 {
+  // Where the plug-in's tables meet the engine's expectations.
+  static_assert(std::extent_v<decltype(mWidthCurve)> == FFTOLAProcessor::kNumCurvePoints);
+  static_assert(std::extent_v<decltype(mWidthMeter)> == FFTOLAProcessor::kNumMeterEntries);
+
   const ScopedFlushDenormals denormalGuard;
 
   mInPtrL = inputs[0];
@@ -319,57 +318,100 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
   float* const widthMeter = handOff ? mWidthMeter : mUnheardWidthMeter;
   std::atomic<bool>& widthMeterReady = handOff ? mWidthMeterReady : mUnheardWidthMeterReady;
 
-  for (int i = 0; i < nFrames; ++i)
+  // Run by run, each step of the frame loop over the whole run. Every frame gets the same
+  // operations in the same order as one frame at a time would, so the output and the envelopes
+  // are the same bits.
+  RunBuffers& run = mRun;
+  for (int done = 0; done < nFrames;)
   {
-    // Both inputs are read before either output is written: the buffers may be the same memory.
-    mInSampleL = static_cast<float>(*mInPtrL);
-    mInSampleR = static_cast<float>(*mInPtrR);
-
-    float dryL = 0.0f;
-    float dryR = 0.0f;
-    mDryDelay->Process2(mInSampleL, mInSampleR, dryL, dryR);
-
-    const float mid = (mInSampleL + mInSampleR) * 0.5f;
-    const float side = (mInSampleL - mInSampleR) * 0.5f;
-    float outMid = 0.0f;
-    float outSide = 0.0f;
-    mEngine->Process2(mid, side, outMid, outSide, mWidthCurve, widthMeter, mMonoSafe.load(std::memory_order_relaxed),
-                      widthMeterReady);
-
+    const int n = std::min(nFrames - done, kRunFrames);
+    // Switches and trim are read once per run: a change made on another thread meanwhile takes
+    // effect from the next run, as if it had arrived just after this run's frames.
+    const bool monoSafe = mMonoSafe.load(std::memory_order_relaxed);
+    const bool monoMix = mMonoMix.load(std::memory_order_relaxed);
+    const bool bypass = mBypass.load(std::memory_order_relaxed);
     const float trimGain = mTrimGain.load(std::memory_order_relaxed);
-    mOutSampleL = (outMid + outSide) * trimGain;
-    mOutSampleR = (outMid - outSide) * trimGain;
 
-    if (mMonoMix.load(std::memory_order_relaxed))
+    // All of the run's input is read before any of its output is written: the host's buffers may
+    // be the same memory, also crosswise.
+    for (int i = 0; i < n; ++i)
     {
-      const float mono = (mOutSampleL + mOutSampleR) * 0.5f;
-      mOutSampleL = mono;
-      mOutSampleR = mono;
+      const float inL = static_cast<float>(mInPtrL[i]);
+      const float inR = static_cast<float>(mInPtrR[i]);
+      run.inL[i] = inL;
+      run.inR[i] = inR;
+      run.mid[i] = (inL + inR) * 0.5f;
+      run.side[i] = (inL - inR) * 0.5f;
     }
-    if (mBypass.load(std::memory_order_relaxed))
+    mDryDelay->ProcessBlock(run.inL, run.inR, run.dryL, run.dryR, n);
+    mEngine->ProcessBlock(run.mid, run.side, run.outMid, run.outSide, n, mWidthCurve, widthMeter, monoSafe,
+                          widthMeterReady);
+
+    // The envelopes, a recursion from frame to frame whose chain of dependent operations sets the
+    // pace of this loop. The floor and the reset of a non-finite envelope never act on ordinary
+    // audio, so the run goes without them in that chain first and only notes whether either would
+    // have acted; if so, the run is done again with them. Either way every value is the one the
+    // frame-by-frame loop gives.
+    const float coeff = mEnvelopeCoeff;
+    float sumEnvelope = mSumEnvelope;
+    float diffEnvelope = mDiffEnvelope;
+    bool caught = false;
+    for (int i = 0; i < n; ++i)
     {
-      mOutSampleL = dryL;
-      mOutSampleR = dryR;
+      float outL = (run.outMid[i] + run.outSide[i]) * trimGain;
+      float outR = (run.outMid[i] - run.outSide[i]) * trimGain;
+      if (monoMix)
+      {
+        const float mono = (outL + outR) * 0.5f;
+        outL = mono;
+        outR = mono;
+      }
+      if (bypass)
+      {
+        outL = run.dryL[i];
+        outR = run.dryR[i];
+      }
+      run.outL[i] = outL;
+      run.outR[i] = outR;
+      mOutPtrL[i] = static_cast<double>(outL);
+      mOutPtrR[i] = static_cast<double>(outR);
+      sumEnvelope = (std::fabs(outL + outR) - sumEnvelope) * coeff + sumEnvelope;
+      diffEnvelope = (std::fabs(outL - outR) - diffEnvelope) * coeff + diffEnvelope;
+      caught |= !(sumEnvelope >= kEnvelopeFloor) | (sumEnvelope > kEnvelopeCeiling) |
+                !(diffEnvelope >= kEnvelopeFloor) | (diffEnvelope > kEnvelopeCeiling);
     }
+    if (caught)
+    {
+      sumEnvelope = mSumEnvelope;
+      diffEnvelope = mDiffEnvelope;
+      for (int i = 0; i < n; ++i)
+      {
+        sumEnvelope = (std::fabs(run.outL[i] + run.outR[i]) - sumEnvelope) * coeff + sumEnvelope;
+        diffEnvelope = (std::fabs(run.outL[i] - run.outR[i]) - diffEnvelope) * coeff + diffEnvelope;
+        // The floor; a non-finite envelope (a NaN or infinite sample went through) starts again
+        // from it, or it would stay NaN for good and the meter with it.
+        if (!(sumEnvelope >= kEnvelopeFloor) || std::isinf(sumEnvelope))
+          sumEnvelope = kEnvelopeFloor;
+        if (!(diffEnvelope >= kEnvelopeFloor) || std::isinf(diffEnvelope))
+          diffEnvelope = kEnvelopeFloor;
+      }
+    }
+    mSumEnvelope = sumEnvelope;
+    mDiffEnvelope = diffEnvelope;
 
-    *mOutPtrL = static_cast<double>(mOutSampleL);
-    *mOutPtrR = static_cast<double>(mOutSampleR);
-
+    // The last frame's values, as the frame-by-frame loop leaves them.
+    mInSampleL = run.inL[n - 1];
+    mInSampleR = run.inR[n - 1];
+    mOutSampleL = run.outL[n - 1];
+    mOutSampleR = run.outR[n - 1];
     mAbsSum = std::fabs(mOutSampleL + mOutSampleR);
     mAbsDiff = std::fabs(mOutSampleL - mOutSampleR);
-    mSumEnvelope = (mAbsSum - mSumEnvelope) * mEnvelopeCoeff + mSumEnvelope;
-    mDiffEnvelope = (mAbsDiff - mDiffEnvelope) * mEnvelopeCoeff + mDiffEnvelope;
-    // The floor; a non-finite envelope (a NaN or infinite sample went through) starts again from
-    // it, or it would stay NaN for good and the meter with it.
-    if (!(mSumEnvelope >= kEnvelopeFloor) || std::isinf(mSumEnvelope))
-      mSumEnvelope = kEnvelopeFloor;
-    if (!(mDiffEnvelope >= kEnvelopeFloor) || std::isinf(mDiffEnvelope))
-      mDiffEnvelope = kEnvelopeFloor;
 
-    ++mInPtrL;
-    ++mInPtrR;
-    ++mOutPtrL;
-    ++mOutPtrR;
+    mInPtrL += n;
+    mInPtrR += n;
+    mOutPtrL += n;
+    mOutPtrR += n;
+    done += n;
   }
 
   const float s = mSumEnvelope < kEnvelopeFloor ? kEnvelopeFloor : mSumEnvelope;
@@ -399,7 +441,7 @@ bool Quorvane::TakeWidthMeter(float* dest)
     return false;
   if (dest != nullptr)
     for (int i = 0; i < kNumMeterEntries; ++i)
-      dest[i] = LoadPoint(mWidthMeter[i]);
+      dest[i] = quorvane::LoadRelaxed(mWidthMeter[i]);
   mWidthMeterReady.store(false, std::memory_order_release);
   return true;
 }

@@ -16,12 +16,13 @@
 // - OnReset / OnActivate: the host's set-up thread, never during a block; in the AAX build OnReset
 //   also runs on the render thread, right before a block longer than any before.
 // - ProcessBlock: the audio thread.
-// Members shared between these threads are atomics (or arrays touched only through
-// std::atomic_ref): each is written and read whole; the two meters hand over with release/acquire
+// Members shared between these threads are atomics (or arrays touched only entry by entry through
+// quorvane::LoadRelaxed / StoreRelaxed): each is written and read whole; the two meters hand over with release/acquire
 // on their ready flags. No lock is taken.
 
 #include "IPlugAPI.h"
 #include "Realtime.h"
+#include "WidthExchange.h"
 
 #include <atomic>
 
@@ -127,8 +128,8 @@ iplug::Config MakeQuorvaneConfig();
 class Quorvane final : public iplug::Plugin
 {
 public:
-  static constexpr int kNumCurvePoints = 301;
-  static constexpr int kNumMeterEntries = 1860;
+  static constexpr int kNumCurvePoints = quorvane::kNumCurvePoints;
+  static constexpr int kNumMeterEntries = quorvane::kNumMeterEntries;
   static constexpr int kNumBands = 4; // 20 Hz, 200 Hz, 2 kHz, 20 kHz
 
   // Host thread that creates the instance, under the creation lock.
@@ -244,9 +245,9 @@ private:
   double* mInPtrR = nullptr;
   double* mOutPtrL = nullptr;
   double* mOutPtrR = nullptr;
-  // Shared with the engine and the editor through std::atomic_ref<float>, point by point.
-  alignas(std::atomic_ref<float>::required_alignment) float mWidthCurve[kNumCurvePoints] = {};
-  alignas(std::atomic_ref<float>::required_alignment) float mWidthMeter[kNumMeterEntries] = {};
+  // Shared with the engine and the editor entry by entry (quorvane::LoadRelaxed / StoreRelaxed).
+  alignas(quorvane::kSharedFloatAlignment) float mWidthCurve[kNumCurvePoints] = {};
+  alignas(quorvane::kSharedFloatAlignment) float mWidthMeter[kNumMeterEntries] = {};
   std::atomic<bool> mWidthMeterReady{false};
   std::atomic<bool> mMonoMix{ParamDefault(kParamMonoMix) != 0.0};
   std::atomic<bool> mWidthGains{ParamDefault(kParamWidthGains) != 0.0};
@@ -259,6 +260,25 @@ private:
   std::atomic<bool> mProcessingReady{false};
   // What the engine writes instead of mWidthMeter and mWidthMeterReady while the framework's host
   // bypass is on (audio thread only; nobody reads it).
-  alignas(std::atomic_ref<float>::required_alignment) float mUnheardWidthMeter[kNumMeterEntries] = {};
+  alignas(quorvane::kSharedFloatAlignment) float mUnheardWidthMeter[kNumMeterEntries] = {};
   std::atomic<bool> mUnheardWidthMeterReady{false};
+
+  // ProcessBlock goes through a block in runs of up to kRunFrames frames, each step of the frame
+  // loop done for the whole run before the next: audio-thread scratch, sized here so that nothing
+  // is allocated.
+  static constexpr int kRunFrames = 256;
+  struct RunBuffers
+  {
+    alignas(64) float inL[kRunFrames];
+    alignas(64) float inR[kRunFrames];
+    alignas(64) float mid[kRunFrames];
+    alignas(64) float side[kRunFrames];
+    alignas(64) float outMid[kRunFrames];
+    alignas(64) float outSide[kRunFrames];
+    alignas(64) float dryL[kRunFrames];
+    alignas(64) float dryR[kRunFrames];
+    alignas(64) float outL[kRunFrames];
+    alignas(64) float outR[kRunFrames];
+  };
+  RunBuffers mRun;
 };

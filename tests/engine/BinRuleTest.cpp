@@ -80,6 +80,7 @@ struct Case
 {
   int fftSize;
   float sampleRate;
+  VectorIsa isa = BestVectorIsa();
 };
 
 // One bin's mid and side, drawn so that all branches of the rule come up often.
@@ -113,7 +114,10 @@ class BinRuleMatchesLiteral : public ::testing::TestWithParam<Case>
 TEST_P(BinRuleMatchesLiteral, WithinOneMillionthRelative)
 {
   const auto c = GetParam();
+  if (!VectorIsaSupported(c.isa))
+    GTEST_SKIP() << "this processor does not run that instruction set";
   FFTOLAProcessor engine;
+  engine.SetVectorIsa(c.isa);
   engine.SetUpProcessor(c.fftSize, c.sampleRate);
   LiteralEngine literal{engine.GetHzPerBin()};
   const int bins = c.fftSize / 2 + 1;
@@ -172,6 +176,15 @@ INSTANTIATE_TEST_SUITE_P(Rates, BinRuleMatchesLiteral,
                            name.append(std::to_string(info.param.fftSize));
                            name.append("_at_");
                            name.append(std::to_string(static_cast<int>(info.param.sampleRate)));
+                           return name;
+                         });
+
+// The baseline kernels too, whatever the processor would choose.
+INSTANTIATE_TEST_SUITE_P(Sse2, BinRuleMatchesLiteral,
+                         ::testing::Values(Case{4096, 44100.0f, VectorIsa::Sse2}, Case{16384, 192000.0f, VectorIsa::Sse2}),
+                         [](const auto& info) {
+                           std::string name = "N";
+                           name.append(std::to_string(info.param.fftSize));
                            return name;
                          });
 

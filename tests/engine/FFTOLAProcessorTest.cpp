@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "EngineTestSignals.h"
 #include "FFTOLAProcessor.h"
+#include "FftWisdom.h"
 
 using namespace enginetest;
 
@@ -525,4 +529,127 @@ TEST(Engine, OrdinaryAudioRaisesNoFloatingPointFlags)
   EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO)) << "divide-by-zero";
   EXPECT_FALSE(std::fetestexcept(FE_INVALID)) << "invalid";
   EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW)) << "overflow";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run form: bit for bit the sample step, frames, meter and ready flags included, whatever the
+// run lengths (0, 1, across frame ends, longer than a hop), in place or not.
+
+struct BlockCase
+{
+  int fftSize;
+  bool monoSafe;
+  bool inPlace;
+};
+
+class EngineBlock : public ::testing::TestWithParam<BlockCase>
+{
+};
+
+TEST_P(EngineBlock, RunsGiveTheSameBitsAsSteps)
+{
+  const auto c = GetParam();
+  const int n = c.fftSize;
+  FFTOLAProcessor stepped, blocked;
+  stepped.SetUpProcessor(n, 48000.0f);
+  blocked.SetUpProcessor(n, 48000.0f);
+  std::vector<float> curve(FFTOLAProcessor::kNumCurvePoints);
+  for (size_t p = 0; p < curve.size(); ++p)
+    curve[p] = p % 11 == 0 ? 0.0f : 0.3f + 2.5f * static_cast<float>(p) / 300.0f;
+  std::vector<float> meterA(FFTOLAProcessor::kNumMeterEntries), meterB = meterA;
+  const size_t len = static_cast<size_t>(3 * n + 123);
+  const auto mid = Noise(len, 31), side = Noise(len, 32, 0.4f);
+  const auto expected = RunEngine(stepped, mid, side, curve, meterA, c.monoSafe);
+
+  std::vector<float> outMid(len), outSide(len);
+  if (c.inPlace)
+  {
+    outMid = mid;
+    outSide = side;
+  }
+  std::atomic<bool> ready{false};
+  struct RunRecord
+  {
+    int first, last;
+    bool flagged;
+  };
+  std::vector<RunRecord> runs;
+  std::mt19937 rng(33);
+  std::uniform_int_distribution<int> length(0, n / 2 + 40);
+  for (size_t pos = 0; pos < len;)
+  {
+    const int run = static_cast<int>(std::min<size_t>(static_cast<size_t>(length(rng)), len - pos));
+    const float* inMid = c.inPlace ? outMid.data() + pos : mid.data() + pos;
+    const float* inSide = c.inPlace ? outSide.data() + pos : side.data() + pos;
+    blocked.ProcessBlock(inMid, inSide, outMid.data() + pos, outSide.data() + pos, run, curve.data(), meterB.data(),
+                         c.monoSafe, ready);
+    runs.push_back({static_cast<int>(pos), static_cast<int>(pos) + run - 1, ready.exchange(false)});
+    pos += static_cast<size_t>(run);
+  }
+  EXPECT_EQ(outMid, expected.mid);
+  EXPECT_EQ(outSide, expected.side);
+  EXPECT_EQ(meterB, meterA);
+  for (int m = 1; m <= FFTOLAProcessor::kLastMeterBin; ++m)
+    ASSERT_EQ(blocked.GetSmoothedWidth(m), stepped.GetSmoothedWidth(m)) << m;
+  // A run sets the flag exactly when it holds a step that completed a frame.
+  for (const RunRecord& r : runs)
+  {
+    const bool holdsFrame = std::any_of(expected.readySteps.begin(), expected.readySteps.end(),
+                                        [&r](int step) { return step >= r.first && step <= r.last; });
+    ASSERT_EQ(r.flagged, holdsFrame) << "run " << r.first << " to " << r.last;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineBlock,
+                         ::testing::Values(BlockCase{4096, false, false}, BlockCase{4096, true, false},
+                                           BlockCase{8192, true, true}, BlockCase{16384, false, true},
+                                           BlockCase{16, true, false}),
+                         [](const auto& info) {
+                           return Cat("N", Name(info.param.fftSize), info.param.monoSafe ? "_MonoSafe" : "_Off",
+                                      info.param.inPlace ? "_InPlace" : "");
+                         });
+
+// The plans the plug-in compiles in: measured for every size the plug-in uses, taken from the
+// wisdom at no measuring cost, and (in the RealtimeSanitizer build) running frames without
+// allocating or locking. Sizes it does not cover, and text that is not wisdom, leave estimated
+// plans.
+TEST(EngineWisdom, BuiltInWisdomGivesMeasuredPlansForThePluginSizes)
+{
+  FFTWRealFFT::ForgetPlans();
+  FFTWRealFFT::SetWisdom(kFftWisdom);
+  for (int n : {4096, 8192, 16384})
+  {
+    FFTOLAProcessor engine;
+    engine.SetUpProcessor(n, 48000.0f);
+    EXPECT_EQ(engine.GetFFT().GetPlanSource(), FFTWRealFFT::PlanSource::FromWisdom) << n;
+    auto curve = Curve(1.6f);
+    std::vector<float> meter(FFTOLAProcessor::kNumMeterEntries, 0.0f);
+    const auto x = Noise(static_cast<size_t>(n), 34);
+    const auto out = RunEngine(engine, x, Noise(static_cast<size_t>(n), 35), curve, meter, true);
+    EXPECT_EQ(out.readySteps.size(), 4u) << n;
+  }
+  EXPECT_TRUE(FFTWRealFFT::WisdomImported());
+  FFTOLAProcessor other;
+  other.SetUpProcessor(2048, 44100.0f);
+  EXPECT_EQ(other.GetFFT().GetPlanSource(), FFTWRealFFT::PlanSource::Estimated);
+  FFTWRealFFT::SetWisdom("");
+  FFTWRealFFT::ForgetPlans();
+}
+
+TEST(EngineWisdom, UnusableWisdomLeavesEstimatedPlans)
+{
+  for (const char* text : {"(fftw-0.0 not wisdom at all", ""})
+  {
+    FFTWRealFFT::ForgetPlans();
+    FFTWRealFFT::SetWisdom(text);
+    FFTOLAProcessor engine;
+    engine.SetUpProcessor(8192, 96000.0f);
+    EXPECT_EQ(engine.GetFFT().GetPlanSource(), FFTWRealFFT::PlanSource::Estimated) << text;
+    EXPECT_FALSE(FFTWRealFFT::WisdomImported()) << text;
+    auto curve = Curve(1.0f);
+    std::vector<float> meter(FFTOLAProcessor::kNumMeterEntries, 0.0f);
+    const auto x = Noise(8192, 36);
+    EXPECT_EQ(RunEngine(engine, x, x, curve, meter, false).readySteps.size(), 4u);
+  }
+  FFTWRealFFT::ForgetPlans();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -136,4 +137,43 @@ TEST(FIRDelayComp2, BadLengthsAndMissingSetUpStaySafe)
     EXPECT_EQ(l, 0.0f);
     EXPECT_EQ(r, 0.0f);
   }
+}
+
+// The run form is the sample step n times over: random run lengths, wrapping the line many times.
+TEST(FIRDelayComp2, RunsGiveTheSameOutputAsSteps)
+{
+  for (int length : {1, 7, 2048})
+  {
+    FIRDelayComp2 stepped, run;
+    stepped.SetUpDelay(length);
+    run.SetUpDelay(length);
+    const ::Run expected = RunRamp(stepped, 5 * length + 300);
+    std::vector<float> inL, inR;
+    for (size_t k = 0; k < expected.left.size(); ++k)
+    {
+      inL.push_back(static_cast<float>(k + 1));
+      inR.push_back(-static_cast<float>(k + 1));
+    }
+    std::vector<float> outL(inL.size()), outR(inL.size());
+    unsigned seed = 7;
+    for (size_t pos = 0; pos < inL.size();)
+    {
+      seed = seed * 1103515245u + 12345u;
+      const size_t n = std::min<size_t>(seed % 700, inL.size() - pos); // 0 included
+      run.ProcessBlock(inL.data() + pos, inR.data() + pos, outL.data() + pos, outR.data() + pos, static_cast<int>(n));
+      pos += n;
+    }
+    EXPECT_EQ(outL, expected.left) << length;
+    EXPECT_EQ(outR, expected.right) << length;
+  }
+}
+
+TEST(FIRDelayComp2, RunBeforeSetUpGivesSilence)
+{
+  FIRDelayComp2 line;
+  const std::vector<float> in(5, 1.0f);
+  std::vector<float> outL(5, 9.0f), outR(5, 9.0f);
+  line.ProcessBlock(in.data(), in.data(), outL.data(), outR.data(), 5);
+  EXPECT_EQ(outL, std::vector<float>(5, 0.0f));
+  EXPECT_EQ(outR, std::vector<float>(5, 0.0f));
 }

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <xmmintrin.h>
 
@@ -68,6 +72,17 @@ TEST_P(ResetAtRate, FftSizeLatencyBinWidthAndCoefficient)
 
 INSTANTIATE_TEST_SUITE_P(Rates, ResetAtRate, ::testing::ValuesIn(kRates),
                          [](const auto& info) { return std::to_string(static_cast<int>(info.param.rate)); });
+
+// The FFT plans the plug-in builds with: measured ones, from the wisdom compiled in, at every size
+// it uses; nothing is measured while instances are made.
+TEST(Reset, EverySizeGetsTheBuiltInMeasuredPlans)
+{
+  for (double rate : {44100.0, 96000.0, 192000.0})
+  {
+    auto plug = MakeReady(rate);
+    EXPECT_EQ(plug->GetEngine().GetFFT().GetPlanSource(), FFTWRealFFT::PlanSource::FromWisdom) << rate;
+  }
+}
 
 TEST(Reset, RateChangeReportsTheNewLatency)
 {
@@ -652,3 +667,122 @@ TEST(Block, WidthMeterHandOff)
   for (int m = 1; m < Quorvane::kNumMeterEntries; ++m)
     ASSERT_TRUE(meter[static_cast<std::size_t>(m)] >= 0.0f && meter[static_cast<std::size_t>(m)] <= 0.5f) << m;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The block loop works in runs, each step over a whole run; it must give exactly what the frame
+// loop gives, written out here one frame at a time with the engine's and the delay line's sample
+// steps: outputs, envelopes, correlation and width meter, bit for bit, whatever the block lengths.
+
+namespace
+{
+struct FrameLoopCase
+{
+  double masterWidth, trimDb, monoMix, bypass, widthLimiter;
+  bool nonFinite; // a NaN sample on the way, so that the envelopes start again from the floor
+};
+
+void PrintTo(const FrameLoopCase& c, std::ostream* os)
+{
+  *os << "master " << c.masterWidth << " %, trim " << c.trimDb << " dB, mono mix " << c.monoMix << ", bypass "
+      << c.bypass << ", width limiter " << c.widthLimiter << (c.nonFinite ? ", a NaN sample" : "");
+}
+
+class FrameLoop : public ::testing::TestWithParam<FrameLoopCase>
+{
+};
+} // namespace
+
+TEST_P(FrameLoop, BlockLoopMatchesTheFrameLoopBitForBit)
+{
+  const auto c = GetParam();
+  auto plug = MakeReady(44100);
+  SetValue(*plug, kParamMasterWidth, c.masterWidth);
+  SetValue(*plug, kParamOutputTrim, c.trimDb);
+  SetValue(*plug, kParamMonoMix, c.monoMix);
+  SetValue(*plug, kParamBypass, c.bypass);
+  SetValue(*plug, kParamWidthLimiter, c.widthLimiter);
+
+  const std::size_t n = 20000;
+  Stereo in(n);
+  in.left = Noise(n, 141);
+  in.right = Noise(n, 142);
+  for (std::size_t i = 0; i < n; ++i)
+    in.right[i] = static_cast<double>(static_cast<float>(0.6 * in.left[i] + 0.4 * in.right[i]));
+  if (c.nonFinite)
+    in.left[5000] = std::numeric_limits<double>::quiet_NaN();
+
+  // The frame loop, one frame at a time.
+  FFTOLAProcessor engine;
+  engine.SetUpProcessor(4096, 44100.0f);
+  FIRDelayComp2 delay;
+  delay.SetUpDelay(engine.GetLatency());
+  std::vector<float> curve(Quorvane::kNumCurvePoints), meter(Quorvane::kNumMeterEntries, 0.0f);
+  for (int p = 0; p < Quorvane::kNumCurvePoints; ++p)
+    curve[static_cast<std::size_t>(p)] = plug->GetWidthCurvePoint(p);
+  const float trim = plug->GetTrimGain(), coeff = plug->GetEnvelopeCoeff();
+  Stereo expected(n);
+  float sum = 0.0f, diff = 0.0f;
+  {
+    const ScopedFlushDenormals guard;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+      const float inL = static_cast<float>(in.left[i]), inR = static_cast<float>(in.right[i]);
+      float dryL = 0.0f, dryR = 0.0f, outMid = 0.0f, outSide = 0.0f;
+      delay.Process2(inL, inR, dryL, dryR);
+      bool ready = false;
+      engine.Process2((inL + inR) * 0.5f, (inL - inR) * 0.5f, outMid, outSide, curve.data(), meter.data(),
+                      plug->GetMonoSafe(), ready);
+      float outL = (outMid + outSide) * trim, outR = (outMid - outSide) * trim;
+      if (plug->GetMonoMix())
+        outL = outR = (outL + outR) * 0.5f;
+      if (plug->GetBypass())
+      {
+        outL = dryL;
+        outR = dryR;
+      }
+      expected.left[i] = outL;
+      expected.right[i] = outR;
+      sum = (std::fabs(outL + outR) - sum) * coeff + sum;
+      diff = (std::fabs(outL - outR) - diff) * coeff + diff;
+      if (!(sum >= 1e-7f) || std::isinf(sum))
+        sum = 1e-7f;
+      if (!(diff >= 1e-7f) || std::isinf(diff))
+        diff = 1e-7f;
+    }
+  }
+
+  Stereo out(n);
+  std::mt19937 rng(143);
+  std::uniform_int_distribution<int> length(1, 1500);
+  for (std::size_t pos = 0; pos < n;)
+  {
+    const int frames = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(length(rng)), n - pos));
+    double* ins[2] = {in.left.data() + pos, in.right.data() + pos};
+    double* outs[2] = {out.left.data() + pos, out.right.data() + pos};
+    plug->ProcessBuffers(ins, outs, frames);
+    pos += static_cast<std::size_t>(frames);
+  }
+  // The same bits, or NaN on both sides (which NaN an operation passes on, and so its sign, is not
+  // part of the arithmetic: a compiler may swap the operands of an addition).
+  auto same = [](double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  };
+  for (std::size_t i = 0; i < n; ++i)
+  {
+    ASSERT_TRUE(same(out.left[i], expected.left[i])) << i << ": " << out.left[i] << " " << expected.left[i];
+    ASSERT_TRUE(same(out.right[i], expected.right[i])) << i << ": " << out.right[i] << " " << expected.right[i];
+  }
+  EXPECT_EQ(plug->GetSumEnvelope(), sum);
+  EXPECT_EQ(plug->GetDiffEnvelope(), diff);
+  const float s = std::max(sum, 1e-7f), d = std::max(diff, 1e-7f);
+  EXPECT_EQ(plug->GetCorrMeter(), ((s >= d ? 1.0f - d / s : s / d - 1.0f) + 1.0f) * 0.5f);
+  for (int m = 1; m < Quorvane::kNumMeterEntries; ++m)
+    ASSERT_EQ(plug->GetWidthMeterEntry(m), meter[static_cast<std::size_t>(m)]) << m;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, FrameLoop,
+                         ::testing::Values(FrameLoopCase{170, 2.5, 0, 0, 1, false},
+                                           FrameLoopCase{100, -4.0, 1, 0, 0, false},
+                                           FrameLoopCase{250, 0.0, 0, 1, 1, false},
+                                           FrameLoopCase{130, 1.0, 0, 0, 1, true}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
