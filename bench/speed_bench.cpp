@@ -1,5 +1,6 @@
 // The plug-in's speed against the raw FFT floor, from one process, every variant interleaved with
-// the others and repeated, so that a shared or throttled machine slows them alike:
+// the others and repeated, so that a shared or throttled machine slows them alike, timed in the
+// thread's processor time:
 //
 //   floor      FFTW's own transforms with FFTW_MEASURE plans (the fastest of three plannings) on its
 //              own arrays: per hop of N/4 samples the two forward and two inverse real transforms
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -40,11 +42,25 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 using namespace qvtest;
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+// The calling thread's processor time: on a machine shared with other work, the time the thread
+// spends preempted stays out of the figures (what other work does to the caches stays in).
+struct Clock
+{
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now()
+  {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec));
+  }
+};
 
 struct Size
 {
