@@ -1,5 +1,6 @@
 // The plug-in's speed against the raw FFT floor, from one process, every variant interleaved with
-// the others and repeated, so that a shared or throttled machine slows them alike:
+// the others and repeated, so that a shared or throttled machine slows them alike, timed in the
+// thread's processor time:
 //
 //   floor      FFTW's own transforms with FFTW_MEASURE plans (the fastest of three plannings) on its
 //              own arrays: per hop of N/4 samples the two forward and two inverse real transforms
@@ -9,7 +10,9 @@
 //   per-sample FFTOLAProcessor::Process2 once per sample (the engine's specified entry), Mono Safe on
 //   plug-in    the VST3 module loaded from the bundle, IAudioProcessor::process on 512-frame 32-bit
 //              blocks, default parameters (Mono Safe on) and with "Width Limiter" off
-//   worst 64   the slowest 64-frame block at 192 kHz as a share of the 333 us it plays for
+//   worst 64   the slowest 64-frame block at 192 kHz as a share of the 333 us it plays for: over
+//              the whole pass, whose first frame finds the caches filled by the other variants,
+//              and over the pass after its first hop, once the instance's data is in cache again
 //
 //   build/bench/quorvane_speed_bench [repetitions] [other Quorvane.so]
 //
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -38,11 +42,25 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 using namespace qvtest;
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+// The calling thread's processor time: on a machine shared with other work, the time the thread
+// spends preempted stays out of the figures (what other work does to the caches stays in).
+struct Clock
+{
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now()
+  {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec));
+  }
+};
 
 struct Size
 {
@@ -228,16 +246,25 @@ public:
       Process(at, mBlock, nullptr);
   }
 
-  // Every block timed on its own; the slowest.
-  double WorstBlockSeconds()
+  // Every block timed on its own. The slowest of all, and the slowest after the first hop of
+  // hopSamples (the first frame of a pass meets caches that other work has filled).
+  struct Worst
   {
-    double worst = 0.0;
+    double all = 0.0;
+    double warm = 0.0;
+  };
+  Worst WorstBlockSeconds(size_t hopSamples)
+  {
+    Worst worst;
     const size_t n = mIn[0].size();
     for (size_t at = 0; at + static_cast<size_t>(mBlock) <= n; at += static_cast<size_t>(mBlock))
     {
       const auto start = Clock::now();
       Process(at, mBlock, nullptr);
-      worst = std::max(worst, std::chrono::duration<double>(Clock::now() - start).count());
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      worst.all = std::max(worst.all, seconds);
+      if (at >= hopSamples)
+        worst.warm = std::max(worst.warm, seconds);
     }
     return worst;
   }
@@ -375,7 +402,8 @@ int main(int argc, char** argv)
     }
 
   // One warm-up pass, then the repetitions, each running every variant once.
-  Stats worstShare, otherWorstShare;
+  Stats worstShare, otherWorstShare, warmWorstShare, otherWarmWorstShare;
+  constexpr size_t kSmallHop = 16384 / 4; // the hop of the transform at 192 kHz
   for (int rep = -1; rep < reps; ++rep)
   {
     for (auto& v : variants)
@@ -386,12 +414,15 @@ int main(int argc, char** argv)
       if (rep >= 0)
         v.nsPerSample.values.push_back(seconds * 1e9 / static_cast<double>(v.samples));
     }
-    const double worst = small->WorstBlockSeconds();
-    const double otherWorst = otherSmall ? otherSmall->WorstBlockSeconds() : 0.0;
+    const auto worst = small->WorstBlockSeconds(kSmallHop);
+    const auto otherWorst = otherSmall ? otherSmall->WorstBlockSeconds(kSmallHop) : PluginRun::Worst{};
     if (rep >= 0)
     {
-      worstShare.values.push_back(worst / (kSmallBlock / 192000.0));
-      otherWorstShare.values.push_back(otherWorst / (kSmallBlock / 192000.0));
+      constexpr double kBlockSeconds = kSmallBlock / 192000.0;
+      worstShare.values.push_back(worst.all / kBlockSeconds);
+      warmWorstShare.values.push_back(worst.warm / kBlockSeconds);
+      otherWorstShare.values.push_back(otherWorst.all / kBlockSeconds);
+      otherWarmWorstShare.values.push_back(otherWorst.warm / kBlockSeconds);
     }
   }
 
@@ -425,8 +456,10 @@ int main(int argc, char** argv)
                 ems.Min() / fl.Min(), pms.Min() / fl.Min(), pl.Min() / fl.Min(), ps.Min() / fl.Min(),
                 pms.Min() / pl.Min());
   }
-  std::printf("worst 64-frame block at 192 kHz (Mono Safe on), share of its 333 us: min %.1f %%, median %.1f %%\n",
-              100.0 * worstShare.Min(), 100.0 * worstShare.Median());
+  std::printf("worst 64-frame block at 192 kHz (Mono Safe on), share of its 333 us: min %.1f %%, median %.1f %%; "
+              "after the first hop: min %.1f %%, median %.1f %%\n",
+              100.0 * worstShare.Min(), 100.0 * worstShare.Median(), 100.0 * warmWorstShare.Min(),
+              100.0 * warmWorstShare.Median());
   std::printf("floor with the plug-in's own plans, same runs:");
   for (int s = 0; s < 3; ++s)
     std::printf("  N %d: %.1f / %.1f (%.2f of the floor)", kSizes[s].n, find("floor shipped", s).Min(),
@@ -446,8 +479,10 @@ int main(int argc, char** argv)
                   oms.Median(), ooff.Min(), ooff.Median(), oms.Min() / fl.Min(), ooff.Min() / fl.Min(),
                   oms.Min() / ooff.Min(), find("plug-in MS", s).Min() / oms.Min(), find("plug-in", s).Min() / ooff.Min());
     }
-    std::printf("worst 64-frame block at 192 kHz, share of its 333 us: min %.1f %%, median %.1f %%\n",
-                100.0 * otherWorstShare.Min(), 100.0 * otherWorstShare.Median());
+    std::printf("worst 64-frame block at 192 kHz, share of its 333 us: min %.1f %%, median %.1f %%; after the "
+                "first hop: min %.1f %%, median %.1f %%\n",
+                100.0 * otherWorstShare.Min(), 100.0 * otherWorstShare.Median(), 100.0 * otherWarmWorstShare.Min(),
+                100.0 * otherWarmWorstShare.Median());
   }
 
   engines.clear();

@@ -27,6 +27,17 @@ void WidthMeterSmoother::Update(const float* side, const float* mid, const float
 
 void WidthMeterSmoother::WriteMeter(float* meter, int lastBin) const QV_NONBLOCKING
 {
-  for (int m = 1; m <= lastBin; ++m)
-    quorvane::StoreRelaxed(meter[m], mShown[static_cast<size_t>(m)]);
+  // Four entries a step: each store is whole on its own, and a loop of single ones spends more on
+  // counting than on storing.
+  const float* shown = mShown.data();
+  int m = 1;
+  for (; m + 3 <= lastBin; m += 4)
+  {
+    quorvane::StoreRelaxed(meter[m], shown[m]);
+    quorvane::StoreRelaxed(meter[m + 1], shown[m + 1]);
+    quorvane::StoreRelaxed(meter[m + 2], shown[m + 2]);
+    quorvane::StoreRelaxed(meter[m + 3], shown[m + 3]);
+  }
+  for (; m <= lastBin; ++m)
+    quorvane::StoreRelaxed(meter[m], shown[m]);
 }

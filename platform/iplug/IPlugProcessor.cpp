@@ -87,6 +87,23 @@ int IPlugProcessor::ParseChannelIOStr(const char* str, std::vector<IOConfig>& co
   return static_cast<int>(configs.size());
 }
 
+namespace
+{
+// The host's 32-bit samples into the framework's 64-bit buffers and back, a channel at a time in
+// one pass that the compiler turns into vector conversions (the two sides never share memory).
+void Widen(const float* __restrict src, double* __restrict dst, int n) QV_NONBLOCKING
+{
+  for (int i = 0; i < n; ++i)
+    dst[i] = static_cast<double>(src[i]);
+}
+
+void Narrow(const double* __restrict src, float* __restrict dst, int n) QV_NONBLOCKING
+{
+  for (int i = 0; i < n; ++i)
+    dst[i] = static_cast<float>(src[i]);
+}
+} // namespace
+
 bool IPlugProcessor::ParseChannelIOStr(const char* str, int& nInputs, int& nOutputs)
 {
   std::vector<IOConfig> configs;
@@ -190,15 +207,33 @@ void IPlugProcessor::BypassBlock(double** inputs, double** outputs, int nFrames)
 void IPlugProcessor::FeedBypassDelay(double** inputs, int nFrames) QV_NONBLOCKING
 {
   const int latency = static_cast<int>(mBypassDelay[0].size());
-  if (latency == 0)
+  if (latency == 0 || nFrames <= 0)
     return;
-  for (int i = 0; i < nFrames; ++i)
+  // Of a block longer than the ring only the last latency frames stay in it: the earlier ones are
+  // skipped, the position moved past them as if they had been written. The rest goes in at most
+  // two copies per channel, up to the ring's end and on from its start.
+  const int skip = nFrames > latency ? nFrames - latency : 0;
+  const int count = nFrames - skip;
+  const int start = (mBypassPos + skip) % latency;
+  const int first = std::min(count, latency - start);
+  for (int c = 0; c < mNOutChannels; ++c)
   {
-    for (int c = 0; c < mNOutChannels; ++c)
-      mBypassDelay[c][static_cast<std::size_t>(mBypassPos)] = c < mNInChannels ? inputs[c][i] : 0.0;
-    if (++mBypassPos >= latency)
-      mBypassPos = 0;
+    double* ring = mBypassDelay[c].data();
+    if (c < mNInChannels)
+    {
+      const double* src = inputs[c] + skip;
+      std::copy_n(src, first, ring + start);
+      std::copy_n(src + first, count - first, ring);
+    }
+    else
+    {
+      std::fill_n(ring + start, first, 0.0);
+      std::fill_n(ring, count - first, 0.0);
+    }
   }
+  mBypassPos = count - first > 0 ? count - first : start + first;
+  if (mBypassPos >= latency)
+    mBypassPos = 0;
 }
 
 void IPlugProcessor::ProcessPiece(double** inputs, double** outputs, int nFrames) QV_NONBLOCKING
@@ -266,23 +301,16 @@ void IPlugProcessor::ProcessBuffers(float* const* inputs, float* const* outputs,
     const int n = std::min(nFrames - done, blockSize);
     for (int c = 0; c < mNInChannels; ++c)
     {
-      const float* src = (inputs != nullptr && inputs[c] != nullptr) ? inputs[c] + done : nullptr;
-      double* dst = mInPtrs[c];
-      if (src != nullptr)
-        for (int i = 0; i < n; ++i)
-          dst[i] = static_cast<double>(src[i]);
+      if (inputs != nullptr && inputs[c] != nullptr)
+        Widen(inputs[c] + done, mInPtrs[c], n);
       else
-        std::fill(dst, dst + n, 0.0);
+        std::fill_n(mInPtrs[c], n, 0.0);
     }
     ProcessPiece(mInPtrs.data(), mOutPtrs.data(), n);
     for (int c = 0; c < mNOutChannels; ++c)
     {
-      float* dst = (outputs != nullptr && outputs[c] != nullptr) ? outputs[c] + done : nullptr;
-      if (dst == nullptr)
-        continue;
-      const double* src = mOutPtrs[c];
-      for (int i = 0; i < n; ++i)
-        dst[i] = static_cast<float>(src[i]);
+      if (outputs != nullptr && outputs[c] != nullptr)
+        Narrow(mOutPtrs[c], outputs[c] + done, n);
     }
     done += n;
   }

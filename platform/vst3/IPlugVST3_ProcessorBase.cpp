@@ -3,9 +3,12 @@
 #include "IPlugAPIBase.h"
 #include "IPlugVST3_Parameter.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -17,15 +20,25 @@ namespace
 {
 // Subnormal samples become zero of the same sign. The plug-in's own processing never makes
 // them, but the host bypass copies the input as it is, and hosts expect none in the output.
+// Decided on the bits, with no branch and no floating-point operation (whatever modes the host's
+// thread runs with), so that the loop becomes vector code: a sample whose magnitude bits lie below
+// those of the smallest normal number keeps only its sign bit; zeros, normal numbers, infinities
+// and NaNs come through as they are.
 template <typename Sample>
 void FlushSubnormals(Sample* samples, int nFrames) QV_NONBLOCKING
 {
   if (!samples)
     return;
-  constexpr Sample smallest = std::numeric_limits<Sample>::min();
+  using Bits = std::conditional_t<sizeof(Sample) == 4, std::int32_t, std::int64_t>;
+  static_assert(sizeof(Bits) == sizeof(Sample));
+  constexpr Bits sign = std::numeric_limits<Bits>::min();
+  constexpr Bits smallestNormal = std::bit_cast<Bits>(std::numeric_limits<Sample>::min());
   for (int i = 0; i < nFrames; ++i)
-    if (std::fabs(samples[i]) < smallest)
-      samples[i] = std::copysign(Sample(0), samples[i]);
+  {
+    const Bits bits = std::bit_cast<Bits>(samples[i]);
+    const Bits keep = (bits & ~sign) < smallestNormal ? sign : ~Bits(0);
+    samples[i] = std::bit_cast<Sample>(bits & keep);
+  }
 }
 
 template <typename Sample>

@@ -223,6 +223,63 @@ TEST(HostBypass, SwitchingOnMidStreamIsSeamless)
   }
 }
 
+// The delay hears every frame while the processor plays, whatever the blocks' lengths against the
+// delay's: after blocks shorter than, as long as and longer than the latency (a 64-bit host's
+// complete buffers go in one piece however long), switching the bypass on continues one latency
+// late.
+TEST(HostBypass, SwitchingOnAfterBlocksOfAnyLengthIsSeamless)
+{
+  const struct
+  {
+    int latency;
+    int block;
+    bool doubles;
+  } cases[] = {{100, 37, false}, {100, 100, false}, {100, 333, false}, {100, 333, true},
+               {7, 1000, true},  {64, 323, true},   {1, 5, false},     {2048, 4100, true}};
+  for (const auto& t : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << "latency " << t.latency << ", blocks of " << t.block
+                                      << (t.doubles ? ", 64 bits" : ", 32 bits"));
+    GainPlug plug;
+    plug.SetBlockSize(256);
+    plug.SetLatency(t.latency);
+    const int n = 20000, switchOn = 10000;
+    auto l = Ramp(n, 0.1f), r = Ramp(n, -0.7f);
+    std::vector<double> dl(l.begin(), l.end()), dr(r.begin(), r.end());
+    std::vector<double> outL(static_cast<std::size_t>(n)), outR(static_cast<std::size_t>(n));
+    std::vector<bool> bypassed(static_cast<std::size_t>(n));
+    for (int pos = 0; pos < n; pos += t.block)
+    {
+      const int frames = std::min(t.block, n - pos);
+      plug.SetBypassed(pos >= switchOn);
+      std::fill_n(bypassed.begin() + pos, frames, pos >= switchOn);
+      if (t.doubles)
+      {
+        double* ins[2] = {dl.data() + pos, dr.data() + pos};
+        double* outs[2] = {outL.data() + pos, outR.data() + pos};
+        plug.ProcessBuffers(ins, outs, frames);
+      }
+      else
+      {
+        std::vector<float> fl(static_cast<std::size_t>(frames)), fr(fl.size());
+        float* ins[2] = {l.data() + pos, r.data() + pos};
+        float* outs[2] = {fl.data(), fr.data()};
+        plug.ProcessBuffers(ins, outs, frames);
+        std::copy(fl.begin(), fl.end(), outL.begin() + pos);
+        std::copy(fr.begin(), fr.end(), outR.begin() + pos);
+      }
+    }
+    for (int i = 0; i < n; ++i)
+    {
+      const auto k = static_cast<std::size_t>(i);
+      const double wantL = bypassed[k] ? l[k - static_cast<std::size_t>(t.latency)] : 2.0 * l[k];
+      const double wantR = bypassed[k] ? r[k - static_cast<std::size_t>(t.latency)] : 2.0 * r[k];
+      ASSERT_EQ(outL[k], wantL) << "frame " << i;
+      ASSERT_EQ(outR[k], wantR) << "frame " << i;
+    }
+  }
+}
+
 TEST(HostBypass, CrosswiseDoubleBuffers)
 {
   GainPlug plug;

@@ -322,6 +322,66 @@ TEST_F(ProcessTest, HostBypassIsTheInputDelayedByTheLatency64)
   HostBypassNullTest<double>(*mInstance, 96000.0, kSample64);
 }
 
+// The host bypass hands the input on as it is, except that subnormal samples leave as zeros of
+// their own sign: infinities, NaNs, zeros and the smallest normal numbers pass unchanged.
+template <typename Sample>
+void HostBypassFlushesSubnormals(Instance& instance, int32 sampleSize)
+{
+  ASSERT_EQ(instance.Start(44100.0, 512, sampleSize), kResultOk);
+  const int latency = static_cast<int>(instance.Processor()->getLatencySamples());
+  using limits = std::numeric_limits<Sample>;
+  const Sample cases[] = {limits::denorm_min(),  -limits::denorm_min(), limits::min() / Sample(2),
+                          -limits::min() / Sample(3), limits::min(),     -limits::min(),
+                          limits::infinity(),     -limits::infinity(),   limits::quiet_NaN(),
+                          Sample(0),              -Sample(0),            Sample(0.25)};
+  const int nCases = static_cast<int>(std::size(cases));
+  Block<Sample> block(512);
+  ParameterChanges changes;
+  changes.Add(kHostBypassID, 1.0, 0);
+  std::vector<Sample> out;
+  for (int pos = 0, k = 0; pos < latency + 512; pos += 512, ++k)
+  {
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 512; ++i)
+        block.In(c)[i] = pos + i < nCases ? cases[pos + i] * (c == 0 ? Sample(1) : Sample(-1)) : Sample(0);
+    ASSERT_EQ(instance.Processor()->process(block.Data(512, k == 0 ? &changes : nullptr)), kResultOk);
+    for (int i = 0; i < 512; ++i)
+      for (int c = 0; c < 2; ++c)
+        if (pos + i >= latency && pos + i < latency + nCases)
+          out.push_back(block.Out(c)[i]);
+  }
+  ASSERT_EQ(out.size(), static_cast<size_t>(2 * nCases));
+  for (int k = 0; k < nCases; ++k)
+    for (int c = 0; c < 2; ++c)
+    {
+      SCOPED_TRACE(::testing::Message() << "case " << k << ", channel " << c);
+      const Sample in = cases[k] * (c == 0 ? Sample(1) : Sample(-1));
+      const Sample got = out[static_cast<size_t>(2 * k + c)];
+      if (std::isnan(in))
+        EXPECT_TRUE(std::isnan(got));
+      else if (std::fpclassify(in) == FP_SUBNORMAL)
+      {
+        EXPECT_EQ(got, Sample(0));
+        EXPECT_EQ(std::signbit(got), std::signbit(in));
+      }
+      else
+      {
+        EXPECT_EQ(got, in);
+        EXPECT_EQ(std::signbit(got), std::signbit(in));
+      }
+    }
+}
+
+TEST_F(ProcessTest, HostBypassFlushesSubnormalsKeepingTheirSign32)
+{
+  HostBypassFlushesSubnormals<float>(*mInstance, kSample32);
+}
+
+TEST_F(ProcessTest, HostBypassFlushesSubnormalsKeepingTheirSign64)
+{
+  HostBypassFlushesSubnormals<double>(*mInstance, kSample64);
+}
+
 TEST_F(ProcessTest, AsksForNoProcessContext)
 {
   // Hosts (and the validator) require the interface; the plug-in reads nothing of the context.
