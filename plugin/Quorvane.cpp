@@ -352,10 +352,17 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
     // audio, so the run goes without them in that chain first and only notes whether either would
     // have acted; if so, the run is done again with them. Either way every value is the one the
     // frame-by-frame loop gives.
+    //
+    // The noting is kept to one minimum per envelope and frame: the floor would have acted if the
+    // lowest value of the run is below it. A non-finite envelope needs no look per frame: a NaN
+    // stays NaN through the recursion, and an infinite one turns NaN on the next frame (infinity
+    // minus infinity), so one would have acted if and only if the run ends on a value that is not
+    // finite. (A NaN passes the minimum by, as it compares false.)
     const float coeff = mEnvelopeCoeff;
     float sumEnvelope = mSumEnvelope;
     float diffEnvelope = mDiffEnvelope;
-    bool caught = false;
+    float lowestSum = kEnvelopeCeiling;
+    float lowestDiff = kEnvelopeCeiling;
     for (int i = 0; i < n; ++i)
     {
       float outL = (run.outMid[i] + run.outSide[i]) * trimGain;
@@ -377,9 +384,12 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
       mOutPtrR[i] = static_cast<double>(outR);
       sumEnvelope = (std::fabs(outL + outR) - sumEnvelope) * coeff + sumEnvelope;
       diffEnvelope = (std::fabs(outL - outR) - diffEnvelope) * coeff + diffEnvelope;
-      caught |= !(sumEnvelope >= kEnvelopeFloor) | (sumEnvelope > kEnvelopeCeiling) |
-                !(diffEnvelope >= kEnvelopeFloor) | (diffEnvelope > kEnvelopeCeiling);
+      lowestSum = sumEnvelope < lowestSum ? sumEnvelope : lowestSum;
+      lowestDiff = diffEnvelope < lowestDiff ? diffEnvelope : lowestDiff;
     }
+    const bool caught = !(lowestSum >= kEnvelopeFloor) || !(lowestDiff >= kEnvelopeFloor) ||
+                        !(std::fabs(sumEnvelope) <= kEnvelopeCeiling) ||
+                        !(std::fabs(diffEnvelope) <= kEnvelopeCeiling);
     if (caught)
     {
       sumEnvelope = mSumEnvelope;
