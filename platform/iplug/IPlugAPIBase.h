@@ -7,8 +7,9 @@
 // Threads:
 // - InformHostOfParamChange / Begin/EndInformHostOfParamChange / InformHostOfPresetChange: the
 //   user-interface thread (editor edits); a wrapper forwards them to the host.
-// - OnTimer / OnIdle: the host's main thread, every kIdleTimerPeriodMs (20 ms), from construction
-//   until destruction, with or without an editor. The wrapper owns the timer and calls OnTimer.
+// - OnTimer / OnIdle: the host's main thread, every kIdleTimerPeriodMs (20 ms), while something
+//   drives them: the VST3 editor view while it is attached (on Linux the host's run loop comes
+//   with the view), otherwise whoever plays the host (the AAX side's host, a test).
 // - SetParameterValue: the thread of the change (see IEditorDelegate).
 
 #include "IPlugConstants.h"
