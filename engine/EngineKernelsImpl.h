@@ -21,53 +21,63 @@ constexpr float kSmoothTake = 0.1f;
 // The Mono Safe factors of ratios r >= 1 (+inf included), a vector of bins at a time and without
 // a branch: c = r^y, by which the mid rises, and d = r^(-2y) = 1 / c^2, by which the side falls,
 // y being the single-precision value nearest 0.3333. Each is within about 1.5e-7 relative of the
-// exact power.
+// exact power. Any other r (below 1, zero, not a number) gives finite values of no meaning,
+// through operations that raise no floating-point flag.
 //
-// r = 2^e * m with m in [sqrt(1/2), sqrt(2)), so r^y = 2^(y e + y log2 m). y e is split as
+// r = 2^e * m with m in [sqrt(1/2), sqrt(2)], so r^y = 2^(y e + y log2 m). y e is split as
 // yHigh e + yLow e, where yHigh has so few bits that yHigh e is exact for every exponent: the whole
-// power of two n is taken from it before any rounding, and what rounds is only the small rest
-// f = (yHigh e - n) + yLow e + y log2 m, |f| <= 1/2 + a little. Then c = 2^f 2^n and
+// power of two n is the integer nearest to it, and what rounds is only the small rest
+// f = (yHigh e - n) + yLow e + y log2 m, |f| <= 1/2 + 1/6 + a little. Then c = 2^f 2^n and
 // d = (2^-f)^2 2^-2n. ln m comes from the series of atanh ((m - 1) / (m + 1)); 2^f and 2^-f from
 // the even and odd halves of the series of e^(f ln 2), each summed small terms first and 1 last so
-// that it rounds once near 1. Both series are cut where their next term is below 1e-8.
+// that it rounds once near 1. Both series are cut where their next term would move f or the power
+// by less than 2e-8.
+//
+// The work per bin is a long chain of dependent operations, and the processor can hold only so
+// many waiting operations: how fast the bins go depends on the chain's length as much as on the
+// count of operations. So n comes from the exponent alone, before the logarithm is known, and m
+// and e from one integer subtraction.
 template <typename V>
 inline void LimitFactors(typename V::F r, typename V::F& c, typename V::F& d) QV_NONBLOCKING
 {
   using F = typename V::F;
   using I = typename V::I;
   const F one = V::Set(1.0f);
-  const I bits = V::AsInt(r);
-  I e = V::SubInt(V::ShiftRight(bits, 23), V::SetInt(127));
-  I mBits = V::OrInt(V::AndInt(bits, V::SetInt(0x007FFFFF)), V::SetInt(0x3F800000));
-  const I upper = V::AsInt(V::Greater(V::AsFloat(mBits), V::Set(1.41421356f))); // lanes all ones
-  mBits = V::SubInt(mBits, V::AndInt(upper, V::SetInt(0x00800000)));         // m / 2 there
-  e = V::SubInt(e, upper);                                                  // e + 1 there
-  const F m = V::AsFloat(mBits);
-
-  // ln m = 2 s (1 + s^2/3 + s^4/5 + s^6/7 + s^8/9), s = (m - 1) / (m + 1), |s| <= 0.1716; the
-  // terms in pairs (Estrin's scheme), which keeps the chain of dependent operations short.
-  const F s = V::Div(V::Sub(m, one), V::Add(m, one));
-  const F z = V::Mul(s, s);
-  const F z2 = V::Mul(z, z);
-  const F low = V::MulAdd(z, V::Set(1.0f / 3.0f), one);
-  const F mid = V::MulAdd(z, V::Set(1.0f / 7.0f), V::Set(1.0f / 5.0f));
-  const F high = V::MulAdd(z2, V::Set(1.0f / 9.0f), mid);
-  const F lnM = V::Mul(V::Add(s, s), V::MulAdd(z2, high, low));
+  // The bits of r less those of the smallest m: what is left above the mantissa field is e, and the
+  // rest plus the smallest m is m. A mantissa above that of the float nearest sqrt(2) carries into
+  // the exponent field, which makes m / 2 and e + 1.
+  constexpr int kSmallestM = 0x3F3504F4; // half the float just above sqrt(2)'s nearest
+  const I offset = V::SubInt(V::AsInt(r), V::SetInt(kSmallestM));
+  const I e = V::ShiftRightSigned(offset, 23);
+  const F m = V::AsFloat(V::AddInt(V::AndInt(offset, V::SetInt(0x007FFFFF)), V::SetInt(kSmallestM)));
 
   // y = 0.3333f = yHigh + yLow exactly, yHigh with 12 significant bits.
   constexpr float kY = 0.3333f;
   constexpr float kYHigh = 1365.0f / 4096.0f;
   constexpr float kYLow = kY - kYHigh;
   constexpr double kLn2 = 0.69314718055994530942;
-  constexpr float kYOverLn2 = static_cast<float>(static_cast<double>(kY) / kLn2);
+  constexpr float kTwoYOverLn2 = static_cast<float>(2.0 * static_cast<double>(kY) / kLn2);
+
+  // y log2 m = (2 y / ln 2) s (1 + s^2/3 + s^4/5 + s^6/7), s = (m - 1) / (m + 1), |s| <= 0.1716,
+  // from the series of atanh s; the constant taken into s beside the series, and the terms in
+  // pairs (Estrin's scheme), which keeps the chain short.
+  const F s = V::Div(V::Sub(m, one), V::Add(m, one));
+  const F z = V::Mul(s, s);
+  const F z2 = V::Mul(z, z);
+  const F low = V::MulAdd(z, V::Set(1.0f / 3.0f), one);
+  const F high = V::MulAdd(z, V::Set(1.0f / 7.0f), V::Set(1.0f / 5.0f));
+  const F yLog2M = V::Mul(V::Mul(s, V::Set(kTwoYOverLn2)), V::MulAdd(z2, high, low));
+
+  // The exponent's part, all of it beside the chain: yHigh e - n exactly, plus yLow e (exact too:
+  // few bits times few bits).
   const F ef = V::ToFloat(e);
   const F wholeE = V::Mul(ef, V::Set(kYHigh)); // exact
-  const F rest = V::MulAdd(ef, V::Set(kYLow), V::Mul(lnM, V::Set(kYOverLn2)));
-  const I n = V::RoundToInt(V::Add(wholeE, rest));
-  const F f = V::Add(V::Sub(wholeE, V::ToFloat(n)), rest);
+  const I n = V::RoundToInt(wholeE);
+  const F fromE = V::MulAdd(ef, V::Set(kYLow), V::Sub(wholeE, V::ToFloat(n)));
+  const F f = V::Add(fromE, yLog2M);
 
-  // 2^(+-f) = 1 + (even +- odd): even = c2 f^2 + c4 f^4 + c6 f^6, odd = c1 f + c3 f^3 + c5 f^5 +
-  // c7 f^7, ck = (ln 2)^k / k!.
+  // 2^(+-f) = 1 + (even +- odd): even = c2 f^2 + c4 f^4 + c6 f^6 + c8 f^8, odd = c1 f + c3 f^3 +
+  // c5 f^5 + c7 f^7, ck = (ln 2)^k / k!.
   constexpr float c1 = static_cast<float>(kLn2);
   constexpr float c2 = static_cast<float>(kLn2 * kLn2 / 2.0);
   constexpr float c3 = static_cast<float>(kLn2 * kLn2 * kLn2 / 6.0);
@@ -75,16 +85,19 @@ inline void LimitFactors(typename V::F r, typename V::F& c, typename V::F& d) QV
   constexpr float c5 = static_cast<float>(kLn2 * kLn2 * kLn2 * kLn2 * kLn2 / 120.0);
   constexpr float c6 = static_cast<float>(kLn2 * kLn2 * kLn2 * kLn2 * kLn2 * kLn2 / 720.0);
   constexpr float c7 = static_cast<float>(kLn2 * kLn2 * kLn2 * kLn2 * kLn2 * kLn2 * kLn2 / 5040.0);
+  constexpr float c8 = static_cast<float>(kLn2 * kLn2 * kLn2 * kLn2 * kLn2 * kLn2 * kLn2 * kLn2 / 40320.0);
   const F f2 = V::Mul(f, f);
   const F f4 = V::Mul(f2, f2);
-  const F even = V::Mul(f2, V::MulAdd(f2, V::MulAdd(f2, V::Set(c6), V::Set(c4)), V::Set(c2)));
+  const F evenLow = V::MulAdd(f2, V::Set(c4), V::Set(c2));
+  const F evenHigh = V::MulAdd(f2, V::Set(c8), V::Set(c6));
+  const F even = V::Mul(f2, V::MulAdd(f4, evenHigh, evenLow));
   const F oddLow = V::MulAdd(f2, V::Set(c3), V::Set(c1));
   const F oddHigh = V::MulAdd(f2, V::Set(c7), V::Set(c5));
   const F odd = V::Mul(f, V::MulAdd(f4, oddHigh, oddLow));
   const F up = V::Add(V::Add(even, odd), one);
   // (2^-f)^2 = (1 + u)^2 = 1 + u (2 + u), u = even - odd: again one rounding near 1.
   const F u = V::Sub(even, odd);
-  const F downSquared = V::Add(V::Mul(u, V::Add(u, V::Set(2.0f))), one);
+  const F downSquared = V::MulAdd(u, V::Add(u, V::Set(2.0f)), one);
 
   // Times 2^n and 2^-2n, by the exponent field.
   const F infinity = V::Set(std::numeric_limits<float>::infinity());
@@ -158,10 +171,12 @@ void Limit(float* __restrict midBins, float* __restrict sideBins, const float* _
       V::ScalePairs(midBins + 2 * m, M);
       continue;
     }
+    // The factors from r as it is, and 1 chosen afterwards where r is not limited (at most 1, or
+    // not a number): choosing before would put the choice at the head of the power's chain.
     F c, d;
-    LimitFactors<V>(V::Select(limit, r, one), c, d);
-    V::ScalePairs(midBins + 2 * m, V::Mul(M, c));
-    V::ScalePairs(sideBins + 2 * m, d);
+    LimitFactors<V>(r, c, d);
+    V::ScalePairs(midBins + 2 * m, V::Mul(M, V::Select(limit, c, one)));
+    V::ScalePairs(sideBins + 2 * m, V::Select(limit, d, one));
   }
 }
 
