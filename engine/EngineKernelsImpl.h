@@ -195,7 +195,10 @@ void Smooth(float* __restrict smoothed, float* __restrict shown, const float* __
     const F S = V::Load(sideLevels + m), M = V::Load(midLevels + m);
     const F sideLouder = V::Greater(S, M);
     const F quietWidth = V::Mul(half, V::Load(ratios + m));
-    const F loudWidth = V::Add(V::Mul(V::Sub(one, V::Div(M, V::Select(sideLouder, S, one))), half), half);
+    // M / S counts only where the side is louder, and there max(S, M) is S; elsewhere the division
+    // is by M, which is never 0. One instruction ahead of the division rather than a comparison
+    // and a choice: a shorter chain, which is what sets this loop's pace.
+    const F loudWidth = V::Add(V::Mul(V::Sub(one, V::Div(M, V::Max(S, M))), half), half);
     const F a = V::Select(sideLouder, loudWidth, quietWidth);
     const F old = V::Load(smoothed + m);
     const F next = V::Add(V::Mul(old, keep), V::Mul(a, take));

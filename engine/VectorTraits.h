@@ -41,6 +41,7 @@ struct Sse2
   static F And(F a, F b) QV_NONBLOCKING { return _mm_and_ps(a, b); }
   static F Or(F a, F b) QV_NONBLOCKING { return _mm_or_ps(a, b); }
   static F AndNot(F a, F b) QV_NONBLOCKING { return _mm_andnot_ps(a, b); } // ~a & b
+  static F Max(F a, F b) QV_NONBLOCKING { return _mm_max_ps(a, b); } // b where either is not a number
   static F Greater(F a, F b) QV_NONBLOCKING { return _mm_cmpgt_ps(a, b); }
   static F LessEqual(F a, F b) QV_NONBLOCKING { return _mm_cmple_ps(a, b); }
   static F Equal(F a, F b) QV_NONBLOCKING { return _mm_cmpeq_ps(a, b); }
@@ -103,6 +104,7 @@ struct Avx2
   static F And(F a, F b) QV_NONBLOCKING { return _mm256_and_ps(a, b); }
   static F Or(F a, F b) QV_NONBLOCKING { return _mm256_or_ps(a, b); }
   static F AndNot(F a, F b) QV_NONBLOCKING { return _mm256_andnot_ps(a, b); }
+  static F Max(F a, F b) QV_NONBLOCKING { return _mm256_max_ps(a, b); }
   static F Greater(F a, F b) QV_NONBLOCKING { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
   static F LessEqual(F a, F b) QV_NONBLOCKING { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
   static F Equal(F a, F b) QV_NONBLOCKING { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
