@@ -21,8 +21,10 @@ constexpr float kSmoothTake = 0.1f;
 // The Mono Safe factors of ratios r >= 1 (+inf included), a vector of bins at a time and without
 // a branch: c = r^y, by which the mid rises, and d = r^(-2y) = 1 / c^2, by which the side falls,
 // y being the single-precision value nearest 0.3333. Each is within about 1.5e-7 relative of the
-// exact power. Any other r (below 1, zero, not a number) gives finite values of no meaning,
-// through operations that raise no floating-point flag.
+// exact power. Lanes not marked limited (r at most 1, or not a number) take exactly 1 and 1; the
+// power is worked out on them too, from r as it is, through operations that raise no
+// floating-point flag, and then not used: choosing 1 before the power would put the choice at the
+// head of its chain.
 //
 // r = 2^e * m with m in [sqrt(1/2), sqrt(2)], so r^y = 2^(y e + y log2 m). y e is split as
 // yHigh e + yLow e, where yHigh has so few bits that yHigh e is exact for every exponent: the whole
@@ -38,7 +40,7 @@ constexpr float kSmoothTake = 0.1f;
 // count of operations. So n comes from the exponent alone, before the logarithm is known, and m
 // and e from one integer subtraction.
 template <typename V>
-inline void LimitFactors(typename V::F r, typename V::F& c, typename V::F& d) QV_NONBLOCKING
+inline void LimitFactors(typename V::F r, typename V::F limited, typename V::F& c, typename V::F& d) QV_NONBLOCKING
 {
   using F = typename V::F;
   using I = typename V::I;
@@ -104,8 +106,11 @@ inline void LimitFactors(typename V::F r, typename V::F& c, typename V::F& d) QV
   const F isInfinite = V::Equal(r, infinity);
   const F power = V::AsFloat(V::AddInt(V::AsInt(up), V::ShiftLeft(n, 23)));
   const F inverseSquare = V::AsFloat(V::SubInt(V::AsInt(downSquared), V::ShiftLeft(n, 24)));
-  c = V::Select(isInfinite, infinity, power);
-  d = V::AndNot(isInfinite, inverseSquare);
+  // Lanes that are not limited take 1 and 1, an infinite r infinity and 0: both chosen beside the
+  // chain and applied in one choice at its end.
+  const F computed = V::AndNot(isInfinite, limited);
+  c = V::Select(computed, power, V::Select(isInfinite, infinity, one));
+  d = V::Select(computed, inverseSquare, V::AndNot(isInfinite, one));
 }
 
 // Both sides of every choice are computed first, from operands that raise no floating-point flag
@@ -153,7 +158,7 @@ void Levels(float* __restrict midBins, float* __restrict sideBins, const float* 
 }
 
 // Mono Safe: where r > 1 the mid rises by c = r^0.3333 and the side falls by 1 / c^2; elsewhere
-// (r at most 1, or not a number) both stay: the factors of 1 are exactly 1, and a vector of bins
+// (r at most 1, or not a number) both stay: their factors are exactly 1, and a vector of bins
 // none of which is limited (most of them, on music) skips the power. The mid arrives as unit
 // vectors of its phase and leaves at its level M, limited or not.
 template <typename V>
@@ -171,12 +176,10 @@ void Limit(float* __restrict midBins, float* __restrict sideBins, const float* _
       V::ScalePairs(midBins + 2 * m, M);
       continue;
     }
-    // The factors from r as it is, and 1 chosen afterwards where r is not limited (at most 1, or
-    // not a number): choosing before would put the choice at the head of the power's chain.
     F c, d;
-    LimitFactors<V>(r, c, d);
-    V::ScalePairs(midBins + 2 * m, V::Mul(M, V::Select(limit, c, one)));
-    V::ScalePairs(sideBins + 2 * m, V::Select(limit, d, one));
+    LimitFactors<V>(r, limit, c, d);
+    V::ScalePairs(midBins + 2 * m, V::Mul(M, c));
+    V::ScalePairs(sideBins + 2 * m, d);
   }
 }
 
