@@ -12,6 +12,7 @@
 #include "ISliderControl.h"
 #include "Quorvane.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace iplug::igraphics;
@@ -117,6 +118,16 @@ void Quorvane::LayoutEditor(IGraphics* pGraphics)
   g.EnableMouseOver(true);
   g.Resize(layout::kEditorWidth, layout::kEditorHeight, mUIScale.load(std::memory_order_relaxed), true);
   mEditorBuilt.store(true, std::memory_order_relaxed);
+}
+
+// What the layout's final Resize ends at: the stored scale within the limits or, for a value
+// that is not a number (which Resize passes over), the scale the window had already.
+float Quorvane::GetEditorOpeningScale() const
+{
+  const float scale = mUIScale.load(std::memory_order_relaxed);
+  if (!std::isfinite(scale))
+    return IGEditorDelegate::GetEditorOpeningScale();
+  return std::clamp(scale, static_cast<float>(kMinUIScale), static_cast<float>(kMaxUIScale));
 }
 
 // User-interface thread: the reset button's action.

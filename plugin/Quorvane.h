@@ -161,6 +161,9 @@ public:
   // (editor/QuorvaneEditor.cpp).
   iplug::igraphics::IGraphics* MakeEditorGraphics();
   void LayoutEditor(iplug::igraphics::IGraphics* pGraphics);
+  // User-interface thread: the scale the layout will give the window, "UI Scale" within the
+  // editor's scale limits, so that a host learns the window's size before it opens.
+  float GetEditorOpeningScale() const override;
   // User-interface thread: the reset button's action. The four band widths and the master width
   // return to their defaults, the editor follows, and the host is told of the five new values.
   void ResetWidths(iplug::igraphics::IControl* caller);

@@ -19,8 +19,6 @@ double SteadyMs() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-int PixelSize(int layout, float scale) { return std::max(1, static_cast<int>(std::lround(layout * scale))); }
-
 // A bitmap control that never takes the mouse: the background.
 class BackgroundControl final : public IBitmapControl {
 public:
@@ -78,8 +76,12 @@ IGraphics::~IGraphics() {
 
 void IGraphics::CreateSurface() {
   if (mSurface) cairo_surface_destroy(mSurface);
-  mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PixelSize(mWidth, GetBackingScale()),
-                                        PixelSize(mHeight, GetBackingScale()));
+  mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PixelSize(mWidth, mDrawScale, mScreenScale),
+                                        PixelSize(mHeight, mDrawScale, mScreenScale));
+}
+
+int IGraphics::PixelSize(int layoutSize, float drawScale, float screenScale) {
+  return std::max(1, static_cast<int>(std::lround(layoutSize * (drawScale * screenScale))));
 }
 
 int IGraphics::SurfaceWidth() const { return cairo_image_surface_get_width(mSurface); }

@@ -58,6 +58,9 @@ public:
   float GetScreenScale() const { return mScreenScale; }
   void SetScreenScale(float scale);
   float GetBackingScale() const { return mDrawScale * mScreenScale; }
+  // Pixels (at least 1) that a layout size takes at a draw scale and a screen scale: the image's
+  // size, which a window that is not open yet can report too.
+  static int PixelSize(int layoutSize, float drawScale, float screenScale);
   // Window sizes on X11 are device pixels: the window holds the image pixel for pixel.
   float GetPlatformWindowScale() const { return mScreenScale; }
 

@@ -86,6 +86,10 @@ public:
     scale = mLastScale;
     return mHasLastSize;
   }
+  // The draw scale that the next opening will end at, for a host that asks for the editor's size
+  // before the window exists (user-interface thread). Here the scale of the last close, else 1;
+  // a plug-in whose layout applies a scale of its own returns that one.
+  virtual float GetEditorOpeningScale() const { return mHasLastSize ? mLastScale : 1.f; }
 
   // Moves the controls (when a window exists), then runs OnParamChangeUI; from another thread
   // while a window exists, both are queued for the editor's next tick.

@@ -154,7 +154,8 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
   mRunLoop->registerTimer(&mFrameTimer, static_cast<Linux::TimerInterval>(1000 / std::max(1, mGraphics->FPS())));
   mRunLoop->registerTimer(&mIdleTimer, static_cast<Linux::TimerInterval>(kIdleTimerPeriodMs));
 
-  // The layout may have given the editor another size (a stored scale) than the host was told.
+  // The layout may have given the editor another size than the host was told (a plug-in that
+  // does not say the scale its layout applies).
   int w = 0, h = 0;
   CurrentSize(w, h);
   if (w != reportedW || h != reportedH)
@@ -200,17 +201,22 @@ void IPlugVST3View::CurrentSize(int& w, int& h) const
     h = mGraphics->SurfaceHeight();
     return;
   }
-  // Before the first editor has closed, the plug-in's editor size at draw scale 1.
-  int drawW = mPlug.GetConfig().plugWidth, drawH = mPlug.GetConfig().plugHeight;
-  int layoutW = 0, layoutH = 0;
-  float drawScale = 1.f;
-  if (mPlug.GetLastEditorSize(layoutW, layoutH, drawScale))
+  // Before the window opens: the size it will open at, so that attached need not ask the host
+  // again. The layout size is the one of the last close, else the plug-in's; the draw scale is
+  // the one the plug-in says its opening will end at.
+  int layoutW = mPlug.GetConfig().plugWidth, layoutH = mPlug.GetConfig().plugHeight;
+  int lastW = 0, lastH = 0;
+  float lastScale = 1.f;
+  if (mPlug.GetLastEditorSize(lastW, lastH, lastScale))
   {
-    drawW = static_cast<int>(std::lround(layoutW * drawScale));
-    drawH = static_cast<int>(std::lround(layoutH * drawScale));
+    layoutW = lastW;
+    layoutH = lastH;
   }
-  w = std::max(1, static_cast<int>(std::lround(std::max(drawW, 1) * mScreenScale)));
-  h = std::max(1, static_cast<int>(std::lround(std::max(drawH, 1) * mScreenScale)));
+  float drawScale = mPlug.GetEditorOpeningScale();
+  if (!(std::isfinite(drawScale) && drawScale > 0.f))
+    drawScale = 1.f;
+  w = igraphics::IGraphics::PixelSize(std::max(layoutW, 1), drawScale, mScreenScale);
+  h = igraphics::IGraphics::PixelSize(std::max(layoutH, 1), drawScale, mScreenScale);
 }
 
 void IPlugVST3View::RequestHostResize(int w, int h)

@@ -13,8 +13,10 @@
 //   their own callbacks. On this platform the idle timer therefore runs only while a view is
 //   attached; OnIdle has nothing to do without a window.
 // - Size: the editor's image, layout size x draw scale x screen scale, in pixels. The host may
-//   not resize the view (canResize false, checkSizeConstraint answers that size); when the editor
-//   rescales itself (the corner resizer, a stored "UI Scale") the view asks the host through
+//   not resize the view (canResize false, checkSizeConstraint answers that size). Before the
+//   window opens the view reports the size the opening will end at (the delegate's
+//   GetEditorOpeningScale); when the editor rescales itself (the corner resizer, or a layout
+//   that ends elsewhere than the delegate said) the view asks the host through
 //   IPlugFrame::resizeView, and copes with onSize arriving from inside that call.
 //   IPlugViewContentScaleSupport sets the screen scale (resolution of the bitmaps and the image).
 // - The view holds a reference to its plug-in, so the plug-in outlives every view it made, even
@@ -112,7 +114,7 @@ private:
   void OnFrameTick();
   void OnIdleTick();
   void Close();
-  // The size the view has now, in pixels.
+  // The size the view has now, in pixels; before the window opens, the size it will open at.
   void CurrentSize(int& w, int& h) const;
   // The editor took a new size: ask the host to follow.
   void RequestHostResize(int w, int h);

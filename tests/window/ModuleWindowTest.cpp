@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -125,6 +126,51 @@ TEST_F(ModuleWindowFixture, AHostThatUnloadsWithTheViewOpen)
   EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
   view->setFrame(nullptr);
   view->release();
+}
+
+// A project restored with a stored "UI Scale": before attached the view reports the size the
+// editor opens at, so attached asks the host for nothing. The first row is an instance whose
+// editor has never been open; the others restore another scale after a close.
+TEST_F(ModuleWindowFixture, TheSizeReportedBeforeAttachingIsTheSizeTheEditorOpensAt)
+{
+  const struct
+  {
+    double uiScale;
+    float screenScale;
+    int pixels;
+  } cases[] = {{1.25, 1.f, 750}, {1.25, 1.5f, 1125}, {0.67, 1.f, 402}, {1.5, 1.f, 900}, {1.0, 2.f, 1200}};
+  ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "UI Scale " << c.uiScale << ", screen scale " << c.screenScale);
+    ASSERT_EQ(mInstance->SetState(qvtest::MakeState({0, 100, 100, 90, 0, 100, 1, 1, 0, 0, c.uiScale}, 0)), kResultOk);
+    IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    view->setFrame(&mFrame);
+    IPlugViewContentScaleSupport* scale = nullptr;
+    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)), kResultOk);
+    EXPECT_EQ(scale->setContentScaleFactor(c.screenScale), kResultTrue);
+    scale->release();
+    ViewRect r;
+    ASSERT_EQ(view->getSize(&r), kResultTrue);
+    EXPECT_EQ(r.getWidth(), c.pixels);
+    EXPECT_EQ(r.getHeight(), c.pixels);
+
+    const size_t requests = mFrame.mResizeRequests.size();
+    ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_EQ(mFrame.mResizeRequests.size(), requests) << "the host was told the size before attached";
+    mLoop.Pump(20);
+    const std::vector<xcb_window_t> children = mDisplay.Children(mHost.mParent);
+    ASSERT_EQ(children.size(), 1u);
+    int w = 0, h = 0;
+    ASSERT_TRUE(mDisplay.Geometry(children[0], w, h));
+    EXPECT_EQ(w, c.pixels);
+    EXPECT_EQ(h, c.pixels);
+
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->setFrame(nullptr);
+    view->release();
+  }
 }
 
 TEST_F(ModuleWindowFixture, TheEditorOpenedAndClosedAHundredTimes)
