@@ -424,12 +424,13 @@ private:
   std::unique_ptr<juce::AudioProcessorEditor> mEditor;
 };
 
-// The editor as the plug-in draws it offscreen at its defaults, from the bundle's resources:
-// 0xRRGGBB per pixel.
-std::vector<uint32_t> OffscreenEditor(int& w, int& h)
+// The editor as the plug-in draws it offscreen at its defaults but for "UI Scale", from the
+// bundle's resources: 0xRRGGBB per pixel.
+std::vector<uint32_t> OffscreenEditor(int& w, int& h, double uiScale = 1.0)
 {
   iplug::igraphics::IGraphics::SetDefaultResourceFolders({BundlePath().toStdString() + "/Contents/Resources"});
   auto plug = plugintest::MakeReady(44100, 512);
+  plugintest::SetValue(*plug, kParamUIScale, uiScale);
   iplug::igraphics::IGraphics* g = plug->OpenEditor();
   std::vector<uint32_t> px;
   if (g)
@@ -447,6 +448,15 @@ std::vector<uint32_t> OffscreenEditor(int& w, int& h)
   plug->CloseEditor();
   iplug::igraphics::IGraphics::SetDefaultResourceFolders({});
   return px;
+}
+
+// Pixels that differ between two images of the same size.
+size_t DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+  size_t differing = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    differing += a[i] != b[i];
+  return differing;
 }
 
 void WritePNG(const std::vector<uint32_t>& px, int w, int h, const std::string& name)
@@ -510,10 +520,7 @@ TEST_F(EditorInHostTest, TheWindowShowsWhatThePlugInDrawsOffscreen)
   const std::vector<uint32_t> shot = mDisplay.Screenshot(plugWindow, 600, 600);
   ASSERT_EQ(shot.size(), offscreen.size());
   WritePNG(shot, 600, 600, "editor-in-host-x1.00.png");
-  size_t differing = 0;
-  for (size_t i = 0; i < shot.size(); ++i)
-    differing += shot[i] != offscreen[i];
-  EXPECT_EQ(differing, 0u) << "pixels of the window that differ from the offscreen rendering";
+  EXPECT_EQ(DifferingPixels(shot, offscreen), 0u) << "pixels of the window that differ from the offscreen rendering";
 }
 
 TEST_F(EditorInHostTest, ClickAndDragReachTheHostAsGestures)
@@ -591,6 +598,12 @@ TEST_F(EditorInHostTest, TheCornerResizesTheHostsWindowAndTheScaleIsKept)
   const std::vector<uint32_t> shot = mDisplay.Screenshot(plugWindow, 750, 750);
   ASSERT_EQ(shot.size(), 750u * 750u);
   WritePNG(shot, 750, 750, "editor-in-host-x1.25.png");
+  int w = 0, h = 0;
+  const std::vector<uint32_t> offscreen = OffscreenEditor(w, h, 1.25);
+  ASSERT_EQ(w, 750);
+  ASSERT_EQ(h, 750);
+  ASSERT_EQ(shot.size(), offscreen.size());
+  EXPECT_EQ(DifferingPixels(shot, offscreen), 0u) << "pixels of the window that differ from the offscreen rendering at 1.25";
 }
 
 TEST_F(EditorInHostTest, ClosedAndOpenedAHundredTimes)
