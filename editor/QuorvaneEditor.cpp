@@ -158,9 +158,8 @@ void Quorvane::OnParamChangeUI(int paramIdx, iplug::EParamSource)
 
   auto enableWidthSliders = [&] {
     const bool disable = !mWidthGains.load(std::memory_order_relaxed);
-    g->DisableControl(kParamMasterWidth, disable);
-    for (int paramIdx2 : {kParamWidth20k, kParamWidth2k, kParamWidth200Hz, kParamWidth20Hz})
-      g->DisableControl(paramIdx2, disable);
+    for (int sliderParam : kSliderParams)
+      g->DisableControl(sliderParam, disable);
   };
   auto updateCurveDisplay = [&] {
     auto* display = dynamic_cast<DrawGainControl*>(g->GetControlWithTag(kCtrlTagWidthCurve));
