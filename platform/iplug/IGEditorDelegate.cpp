@@ -106,9 +106,7 @@ void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value
     Pending& p = mPending[static_cast<std::size_t>(paramIdx)];
     p.value.store(normalizedValue, std::memory_order_relaxed);
     p.valueSession.store(session, std::memory_order_release);
-    p.hookSource.store(kDelegate, std::memory_order_relaxed);
-    p.hookSession.store(session, std::memory_order_release);
-    mAnyPending.store(true, std::memory_order_release);
+    QueueHook(p, session, kDelegate);
     return;
   }
   // No window: no controls to move, and the hook finds no graphics context on this thread.
@@ -121,14 +119,18 @@ void IGEditorDelegate::NotifyParamChangeUI(int paramIdx, EParamSource source)
   {
     if (const std::uint32_t session = SessionSeenFromAnotherThread())
     {
-      Pending& p = mPending[static_cast<std::size_t>(paramIdx)];
-      p.hookSource.store(source, std::memory_order_relaxed);
-      p.hookSession.store(session, std::memory_order_release);
-      mAnyPending.store(true, std::memory_order_release);
+      QueueHook(mPending[static_cast<std::size_t>(paramIdx)], session, source);
       return;
     }
   }
   OnParamChangeUI(paramIdx, source);
+}
+
+void IGEditorDelegate::QueueHook(Pending& p, std::uint32_t session, EParamSource source)
+{
+  p.hookSource.store(source, std::memory_order_relaxed);
+  p.hookSession.store(session, std::memory_order_release);
+  mAnyPending.store(true, std::memory_order_release);
 }
 
 void IGEditorDelegate::ApplyPendingEditorUpdates()

@@ -115,6 +115,8 @@ private:
   bool OnEditorThread() const { return mEditorThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
   // The open editor's session as another thread sees it after its own writes, 0 for none.
   std::uint32_t SessionSeenFromAnotherThread() const;
+  // Queues OnParamChangeUI(paramIdx, source) of p's parameter for the session's next tick.
+  void QueueHook(Pending& p, std::uint32_t session, EParamSource source);
 
   EditorSettings mEditorSettings;
   std::atomic<IGraphics*> mGraphics{nullptr};
