@@ -29,9 +29,8 @@ constexpr double kScale = kImageScale;  // pixels per layout pixel
 constexpr double kEditorSize = kEditorWidth;
 static_assert(kEditorWidth == kEditorHeight);
 
-// A frame as drawn: the layout frame the editor shows (fractions dropped), and the step from one
-// frame to the next in the image, which keeps the half pixel.
-constexpr double Shown(int layoutPixels) { return layoutPixels; }
+// The step from one frame to the next in the image, in layout pixels: unlike the frame the editor
+// shows (FrameH), it keeps the half pixel.
 constexpr double Step(const Bitmap& b) { return static_cast<double>(b.pixelH) / b.frames / kImageScale; }
 
 constexpr double kDeckTop = 462.0;
@@ -304,7 +303,7 @@ void DrawBackground(cairo_t* cr, const Typesetter& ts) {
 void DrawCorrMeter(cairo_t* cr) {
   // Frame f shows the meter value f / 100, that is the correlation f / 50 - 1: lit from the
   // middle (no correlation) towards the value, red for opposed channels, green for alike.
-  const double w = Shown(FrameW(kCorrMeter)), h = Shown(FrameH(kCorrMeter));
+  const double w = FrameW(kCorrMeter), h = FrameH(kCorrMeter);
   const double x0 = 1.0, x1 = w - 1.0, mid = (x0 + x1) / 2;
   cairo_pattern_t* scale = cairo_pattern_create_linear(x0, 0, x1, 0);
   cairo_pattern_add_color_stop_rgb(scale, 0.0, kRed.r, kRed.g, kRed.b);
@@ -438,7 +437,7 @@ void DrawFrames(cairo_t* cr, double frameH, int frames, DrawFrame&& draw) {
 // ------------------------------------------------------------------ slider
 
 void DrawHandle(cairo_t* cr) {
-  const double w = Shown(FrameW(kWidthKnob)), h = Shown(FrameH(kWidthKnob));
+  const double w = FrameW(kWidthKnob), h = FrameH(kWidthKnob);
   // Shadow, cap, grip lines and the centre mark.
   RoundedRect(cr, 1.0, 1.5, w, h, 3);
   Source(cr, Hex(0x000000), 0.45);
@@ -461,7 +460,7 @@ void DrawHandle(cairo_t* cr) {
 }
 
 void DrawTrack(cairo_t* cr) {
-  const double w = Shown(FrameW(kWidthKnobBkg)), cy = FrameH(kWidthKnob) / 2.0, inset = FrameW(kWidthKnob) / 2.0;
+  const double w = FrameW(kWidthKnobBkg), cy = FrameH(kWidthKnob) / 2.0, inset = FrameW(kWidthKnob) / 2.0;
   // The groove along which the handle's centre travels, and eleven ticks under it.
   RoundedRect(cr, inset - 2, cy - 2.5, w - inset + 2, cy + 2.5, 2.5);
   Source(cr, kRecess);
