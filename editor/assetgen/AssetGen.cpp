@@ -95,6 +95,28 @@ void RoundedRect(cairo_t* cr, double l, double t, double r, double b, double rad
   cairo_close_path(cr);
 }
 
+// Fills the current path with a vertical gradient, top at y = 0 to bottom at y = height, and
+// keeps the path (for an outline).
+void FillVertical(cairo_t* cr, double height, Rgb top, Rgb bottom) {
+  cairo_pattern_t* grad = cairo_pattern_create_linear(0, 0, 0, height);
+  cairo_pattern_add_color_stop_rgb(grad, 0, top.r, top.g, top.b);
+  cairo_pattern_add_color_stop_rgb(grad, 1, bottom.r, bottom.g, bottom.b);
+  cairo_set_source(cr, grad);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(grad);
+}
+
+// A lit disc of radius r around (cx, cy) fading from alpha at the centre to nothing at its edge.
+void Glow(cairo_t* cr, double cx, double cy, double r, Rgb c, double alpha) {
+  cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
+  cairo_pattern_add_color_stop_rgba(glow, 0, c.r, c.g, c.b, alpha);
+  cairo_pattern_add_color_stop_rgba(glow, 1, c.r, c.g, c.b, 0.0);
+  cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+  cairo_set_source(cr, glow);
+  cairo_fill(cr);
+  cairo_pattern_destroy(glow);
+}
+
 // A surface of exactly w x h pixels, cleared to transparent, drawn in layout pixels.
 struct Canvas {
   cairo_surface_t* surface;
@@ -208,13 +230,9 @@ void Well(cairo_t* cr, double l, double t, double r, double b, double radius) {
 
 void DrawBackground(cairo_t* cr, const Typesetter& ts) {
   // Panel.
-  cairo_pattern_t* grad = cairo_pattern_create_linear(0, 0, 0, kEditorSize);
-  cairo_pattern_add_color_stop_rgb(grad, 0, kPanelTop.r, kPanelTop.g, kPanelTop.b);
-  cairo_pattern_add_color_stop_rgb(grad, 1, kPanelBottom.r, kPanelBottom.g, kPanelBottom.b);
   cairo_rectangle(cr, 0, 0, kEditorSize, kEditorSize);
-  cairo_set_source(cr, grad);
-  cairo_fill(cr);
-  cairo_pattern_destroy(grad);
+  FillVertical(cr, kEditorSize, kPanelTop, kPanelBottom);
+  cairo_new_path(cr);
 
   // Title.
   ts.Text(cr, "QUORVANE", kDisplay.l, 34, 19, kText, Align::Left, 3.0);
@@ -347,28 +365,14 @@ void DrawCorrMeter(cairo_t* cr) {
 void DrawKey(cairo_t* cr, double size, int frame, Rgb led) {
   const bool on = frame == 1;
   const double inset = 1.0;
-  cairo_pattern_t* body = cairo_pattern_create_linear(0, 0, 0, size);
-  const Rgb top = on ? Hex(0x3b4150) : Hex(0x363b45), bottom = on ? Hex(0x242833) : Hex(0x1d2027);
-  cairo_pattern_add_color_stop_rgb(body, 0, top.r, top.g, top.b);
-  cairo_pattern_add_color_stop_rgb(body, 1, bottom.r, bottom.g, bottom.b);
   RoundedRect(cr, inset, inset, size - inset, size - inset, 4.5);
-  cairo_set_source(cr, body);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(body);
+  FillVertical(cr, size, on ? Hex(0x3b4150) : Hex(0x363b45), on ? Hex(0x242833) : Hex(0x1d2027));
   Source(cr, on ? led : Hex(0x000000), on ? 0.8 : 0.7);
   cairo_set_line_width(cr, on ? 1.2 : 1.0);
   cairo_stroke(cr);
 
   const double cx = size / 2, cy = size / 2, r = size * 0.17;
-  if (on) {
-    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r * 3.0);
-    cairo_pattern_add_color_stop_rgba(glow, 0, led.r, led.g, led.b, 0.55);
-    cairo_pattern_add_color_stop_rgba(glow, 1, led.r, led.g, led.b, 0.0);
-    cairo_arc(cr, cx, cy, r * 3.0, 0, 2 * kPi);
-    cairo_set_source(cr, glow);
-    cairo_fill(cr);
-    cairo_pattern_destroy(glow);
-  }
+  if (on) Glow(cr, cx, cy, r * 3.0, led, 0.55);
   cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
   if (on) {
     cairo_pattern_t* lens = cairo_pattern_create_radial(cx - r * 0.3, cy - r * 0.3, 0, cx, cy, r);
@@ -390,25 +394,12 @@ void DrawKey(cairo_t* cr, double size, int frame, Rgb led) {
 void DrawBypassKey(cairo_t* cr, double size, int frame) {
   const bool on = frame == 1;
   const double cx = size / 2, cy = size / 2, r = size / 2 - 1.0;
-  cairo_pattern_t* body = cairo_pattern_create_linear(0, 0, 0, size);
-  cairo_pattern_add_color_stop_rgb(body, 0, 0x38 / 255.0, 0x3d / 255.0, 0x47 / 255.0);
-  cairo_pattern_add_color_stop_rgb(body, 1, 0x1b / 255.0, 0x1e / 255.0, 0x24 / 255.0);
   cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
-  cairo_set_source(cr, body);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(body);
+  FillVertical(cr, size, Hex(0x383d47), Hex(0x1b1e24));
   Source(cr, on ? kRed : Hex(0x000000), on ? 0.9 : 0.7);
   cairo_set_line_width(cr, on ? 1.4 : 1.0);
   cairo_stroke(cr);
-  if (on) {
-    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
-    cairo_pattern_add_color_stop_rgba(glow, 0, kRed.r, kRed.g, kRed.b, 0.35);
-    cairo_pattern_add_color_stop_rgba(glow, 1, kRed.r, kRed.g, kRed.b, 0.0);
-    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
-    cairo_set_source(cr, glow);
-    cairo_fill(cr);
-    cairo_pattern_destroy(glow);
-  }
+  if (on) Glow(cr, cx, cy, r, kRed, 0.35);
   const Rgb ink = on ? Hex(0xff6a60) : Hex(0x7a818e);
   const double s = r * 0.48;
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
