@@ -470,7 +470,8 @@ void IGraphics::Animate() {
 void IGraphics::OnFrame() {
   if (mEditorDelegate && mEditorDelegate->GetUI() == this) mEditorDelegate->ApplyPendingEditorUpdates();
   Animate();
-  if (IsDirty() || mTextEntry || mEntryShown) DrawDirty();
+  // Opening, editing and closing the text entry each dirty its control.
+  if (IsDirty()) DrawDirty();
 }
 
 // ---------------------------------------------------------------- drawing
