@@ -198,9 +198,8 @@ struct IGraphicsLinux::Window {
   }
 
   // Sends the rectangle of the image held in pixels to the same place in the window.
-  void Put(int x, int y, int w, int h, bool exposure = false) {
+  void Put(int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return;
-    (exposure ? stats.exposedPixels : stats.pixels) += static_cast<long>(w) * h;
     if (useShm) {
       xcb_shm_put_image(conn, window, gc, static_cast<uint16_t>(imgW), static_cast<uint16_t>(imgH),
                         static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w),
@@ -271,6 +270,7 @@ struct IGraphicsLinux::Window {
       for (int y = y0; y < y1; ++y)
         std::memcpy(pixels + static_cast<size_t>(y) * rowBytes + off, src + static_cast<size_t>(y) * static_cast<size_t>(stride) + off, n);
       Put(minX, y0, maxX - minX + 1, y1 - y0);
+      stats.pixels += static_cast<long>(maxX - minX + 1) * (y1 - y0);
       sent = true;
     }
     fullPending = false;
@@ -294,7 +294,7 @@ struct IGraphicsLinux::Window {
     if (!pixels) return;
     const int l = std::clamp(exL, 0, imgW), t = std::clamp(exT, 0, imgH);
     const int r = std::clamp(exR, 0, imgW), b = std::clamp(exB, 0, imgH);
-    Put(l, t, r - l, b - t, true);
+    Put(l, t, r - l, b - t);
     xcb_flush(conn);
   }
 

@@ -57,7 +57,6 @@ public:
   struct PresentStats {
     long frames = 0;       // frames in which anything was sent
     long pixels = 0;       // pixels sent, over all frames
-    long exposedPixels = 0; // pixels sent again because the server asked (exposure)
     long requests = 0;     // image requests sent
     bool sharedMemory = false;
   };
