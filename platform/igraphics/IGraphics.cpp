@@ -591,9 +591,7 @@ void IGraphics::DrawDirty() {
       c.SetPaintedBounds(false, IRECT());
     } else if (ExtentOf(c).Intersects(clip)) {
       DrawTracked(c);
-      Bounds painted;
-      if (c.HasPaintedBounds()) painted.Add(c.GetPaintedBounds());
-      overflow = overflow || (dirty && !clip.Contains(painted));
+      overflow = overflow || (dirty && !clip.Contains(mTracked));  // mTracked: what it just painted
     }
     c.SetClean();
   };
