@@ -547,7 +547,7 @@ TEST_F(WindowTest, AttachWithoutARunLoopOrAParentFailsCleanly)
 
 TEST_F(WindowTest, WithoutADisplayAttachFailsAndNothingElseNotices)
 {
-  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  wintest::SavedDisplay saved;
   unsetenv("DISPLAY");
   mView = MakeView();
   ASSERT_NE(mView, nullptr);
@@ -556,7 +556,6 @@ TEST_F(WindowTest, WithoutADisplayAttachFailsAndNothingElseNotices)
             kResultFalse);
   EXPECT_EQ(mPlug->GetUI(), nullptr);
   EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
-  setenv("DISPLAY", display.c_str(), 1);
 }
 
 TEST_F(WindowTest, APlugInReleasedWithItsViewOpenLivesUntilTheViewGoes)
