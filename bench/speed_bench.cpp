@@ -7,7 +7,7 @@
 //              of N points that the engine needs (also shown with the plans of the wisdom the
 //              plug-in compiles in)
 //   engine     FFTOLAProcessor alone, Mono Safe off / on, fed 512 samples at a time
-//   per-sample FFTOLAProcessor::Process2 once per sample (the engine's specified entry), Mono Safe on
+//   per-sample FFTOLAProcessor::Process2 once per sample (the engine's sample-step entry), Mono Safe on
 //   plug-in    the VST3 module loaded from the bundle, IAudioProcessor::process on 512-frame 32-bit
 //              blocks, default parameters (Mono Safe on) and with "Width Limiter" off
 //   worst 64   the slowest 64-frame block at 192 kHz as a share of the 333 us it plays for: over

@@ -46,7 +46,6 @@ struct EngineKernels
   SmoothFn* smooth;
   WindowFn* window;
   OverlapAddFn* overlapAdd;
-  int lanes;
 };
 
 // Whether this processor runs the set.

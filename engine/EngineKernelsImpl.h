@@ -256,7 +256,7 @@ void OverlapAdd(const float* __restrict frame, const float* __restrict window, f
 template <typename V>
 constexpr EngineKernels MakeKernels()
 {
-  return EngineKernels{&Levels<V>, &Limit<V>, &Smooth<V>, &Window<V>, &OverlapAdd<V>, V::kLanes};
+  return EngineKernels{&Levels<V>, &Limit<V>, &Smooth<V>, &Window<V>, &OverlapAdd<V>};
 }
 } // namespace
 } // namespace qvsimd

@@ -64,7 +64,6 @@ float FFTOLAProcessor::SetUpProcessor(int fftSize, float sampleRate)
     mSideBins = std::move(sideBins);
     mSynthesis = std::move(synthesis);
   }
-  mSampleRateHz = sampleRate;
   mTransformSize = n;
   mFrameLength = n / 2;
   mHzPerBin = hzPerBin;

@@ -105,7 +105,6 @@ private:
   VectorIsa mVectorIsa = BestVectorIsa();
   int mTransformSize = 0;
   int mFrameLength = 0;
-  float mSampleRateHz = 0.0f;
   float mHzPerBin = 0.0f;
   std::unique_ptr<FFTWRealFFT> mFFT;
 };

@@ -27,8 +27,6 @@ public:
   // Back to silence; the sizes and windows stay.
   void Clear();
 
-  int FrameLength() const { return mFrameLength; }
-  int HopSize() const { return mHopSize; }
   // Steps until the next frame is complete, 1 to N/4: a Run of this many ends with a frame.
   int StepsToFrame() const { return mHopSize - (mPos & (mHopSize - 1)); }
   // Position of the next sample in the ring (0 to N/2 - 1); a frame is complete when this is a

@@ -58,7 +58,6 @@ struct Sse2
   static I AddInt(I a, I b) QV_NONBLOCKING { return _mm_add_epi32(a, b); }
   static I SubInt(I a, I b) QV_NONBLOCKING { return _mm_sub_epi32(a, b); }
   static I AndInt(I a, I b) QV_NONBLOCKING { return _mm_and_si128(a, b); }
-  static I OrInt(I a, I b) QV_NONBLOCKING { return _mm_or_si128(a, b); }
   static I ShiftRightSigned(I a, int n) QV_NONBLOCKING { return _mm_srai_epi32(a, n); } // fills with the sign
   static I ShiftLeft(I a, int n) QV_NONBLOCKING { return _mm_slli_epi32(a, n); }
   static I RoundToInt(F a) QV_NONBLOCKING { return _mm_cvtps_epi32(a); } // to nearest
@@ -117,7 +116,6 @@ struct Avx2
   static I AddInt(I a, I b) QV_NONBLOCKING { return _mm256_add_epi32(a, b); }
   static I SubInt(I a, I b) QV_NONBLOCKING { return _mm256_sub_epi32(a, b); }
   static I AndInt(I a, I b) QV_NONBLOCKING { return _mm256_and_si256(a, b); }
-  static I OrInt(I a, I b) QV_NONBLOCKING { return _mm256_or_si256(a, b); }
   static I ShiftRightSigned(I a, int n) QV_NONBLOCKING { return _mm256_srai_epi32(a, n); }
   static I ShiftLeft(I a, int n) QV_NONBLOCKING { return _mm256_slli_epi32(a, n); }
   static I RoundToInt(F a) QV_NONBLOCKING { return _mm256_cvtps_epi32(a); }

@@ -20,7 +20,6 @@ class WidthMeterSmoother
 public:
   // Bins with a smoothed value: 1 to 1859 are used, the rest only keep the array's size.
   static constexpr int kSize = 1890;
-  static constexpr int kLastBin = quorvane::kLastMeterBin;
 
   WidthMeterSmoother() { Clear(); }
   // Every smoothed value back to 0.5.
@@ -28,7 +27,7 @@ public:
   // The instruction set of the vector loop (see WidthBinRule). Reset thread.
   void SetVectorIsa(VectorIsa isa);
 
-  // Bins 1 to lastBin (at most kLastBin) from their levels: side[m] = S, mid[m] = M and
+  // Bins 1 to lastBin (at most quorvane::kLastMeterBin) from their levels: side[m] = S, mid[m] = M and
   // ratio[m] = S / M. A width that is not finite (a non-finite sample in the frame) keeps the
   // previous value, so the meter recovers once the sample has left the frames.
   void Update(const float* side, const float* mid, const float* ratio, int lastBin, bool monoSafe) QV_NONBLOCKING;

@@ -132,9 +132,9 @@ void AAX_CIPlugParameters::StaticRenderAudio(void* const instancesBegin[], const
 
 AAX_Result AAX_CIPlugParameters::ResetFieldData(AAX_CFieldIndex field, void* data, std::uint32_t size) const
 {
-  if (data == nullptr)
-    return AAX_ERROR_NULL_OBJECT;
-  std::memset(data, 0, size);
+  const AAX_Result zeroed = AAX_CEffectParameters::ResetFieldData(field, data, size);
+  if (zeroed != AAX_SUCCESS)
+    return zeroed;
   if (field == QV_AAX_FIELD(mPrivateData) && size >= sizeof(AAX_SIPlugPrivateData))
   {
     AAX_SIPlugPrivateData privateData{const_cast<AAX_CIPlugParameters*>(this)};

@@ -222,7 +222,7 @@ AAX_Result IPlugAAX::GetChunkIDFromIndex(std::int32_t index, AAX_CTypeID* chunkI
     *chunkID = 0;
     return AAX_ERROR_INVALID_CHUNK_INDEX;
   }
-  *chunkID = static_cast<AAX_CTypeID>(GetUniqueID());
+  *chunkID = StateChunkID();
   return AAX_SUCCESS;
 }
 
@@ -230,7 +230,7 @@ AAX_Result IPlugAAX::GetChunkSize(AAX_CTypeID chunkID, std::uint32_t* size) cons
 {
   if (size == nullptr)
     return AAX_ERROR_NULL_OBJECT;
-  if (chunkID != static_cast<AAX_CTypeID>(GetUniqueID()))
+  if (chunkID != StateChunkID())
   {
     *size = 0;
     return AAX_ERROR_INVALID_CHUNK_ID;
@@ -243,7 +243,7 @@ AAX_Result IPlugAAX::GetChunkSize(AAX_CTypeID chunkID, std::uint32_t* size) cons
 
 AAX_Result IPlugAAX::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) const
 {
-  if (chunkID != static_cast<AAX_CTypeID>(GetUniqueID()))
+  if (chunkID != StateChunkID())
     return AAX_ERROR_INVALID_CHUNK_ID;
   if (chunk == nullptr)
     return AAX_ERROR_NULL_OBJECT;
@@ -260,7 +260,7 @@ AAX_Result IPlugAAX::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) cons
 
 AAX_Result IPlugAAX::SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk)
 {
-  if (chunkID != static_cast<AAX_CTypeID>(GetUniqueID()))
+  if (chunkID != StateChunkID())
     return AAX_ERROR_INVALID_CHUNK_ID;
   if (chunk == nullptr || chunk->fSize < 0 || (chunk->fSize > 0 && chunk->fData == nullptr))
     return AAX_ERROR_NULL_OBJECT;
@@ -280,7 +280,7 @@ AAX_Result IPlugAAX::CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isE
 {
   if (chunk == nullptr || isEqual == nullptr)
     return AAX_ERROR_NULL_OBJECT;
-  if (chunk->fChunkID != static_cast<AAX_CTypeID>(GetUniqueID()))
+  if (chunk->fChunkID != StateChunkID())
   {
     *isEqual = true;
     return AAX_SUCCESS;

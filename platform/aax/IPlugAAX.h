@@ -87,6 +87,8 @@ protected:
   void RenderAudio(AAX_SIPlugRenderInfo* info) QV_NONBLOCKING override;
 
 private:
+  // The one chunk's identifier: the plug-in's unique identifier.
+  AAX_CTypeID StateChunkID() const { return static_cast<AAX_CTypeID>(GetUniqueID()); }
   // The host's parameter of plug-in parameter paramIdx; null before registration.
   AAX_CParameter* HostParameter(int paramIdx) const;
   void RegisterParameters();

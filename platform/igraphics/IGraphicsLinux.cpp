@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace iplug::igraphics {
@@ -19,6 +18,8 @@ namespace iplug::igraphics {
 namespace {
 
 constexpr uint32_t kXEmbedMapped = 1;
+// The window's depth: 24-bit true colour, each pixel stored in 32 bits as Cairo keeps it.
+constexpr uint8_t kDepth = 24;
 // Rows compared and sent together: a change costs at most this many rows of its width.
 constexpr int kBandRows = 16;
 constexpr uint32_t kDoubleClickMs = 400;
@@ -90,7 +91,6 @@ struct IGraphicsLinux::Window {
   xcb_gcontext_t gc = 0;
   xcb_colormap_t colormap = 0;
   xcb_cursor_t blankCursor = 0;
-  uint8_t depth = 24;
   int winW = 0, winH = 0;
 
   // The image as the window has it: in shared memory, or in a copy of our own.
@@ -203,7 +203,7 @@ struct IGraphicsLinux::Window {
     if (useShm) {
       xcb_shm_put_image(conn, window, gc, static_cast<uint16_t>(imgW), static_cast<uint16_t>(imgH),
                         static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w),
-                        static_cast<uint16_t>(h), static_cast<int16_t>(x), static_cast<int16_t>(y), depth,
+                        static_cast<uint16_t>(h), static_cast<int16_t>(x), static_cast<int16_t>(y), kDepth,
                         XCB_IMAGE_FORMAT_Z_PIXMAP, 1, seg, 0);
       ++shmPuts;
       ++stats.requests;
@@ -220,7 +220,7 @@ struct IGraphicsLinux::Window {
                     pixels + (static_cast<size_t>(y0 + r) * static_cast<size_t>(imgW) + static_cast<size_t>(x)) * 4,
                     rowBytes);
       xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<uint16_t>(w),
-                    static_cast<uint16_t>(rows), static_cast<int16_t>(x), static_cast<int16_t>(y0), 0, depth,
+                    static_cast<uint16_t>(rows), static_cast<int16_t>(x), static_cast<int16_t>(y0), 0, kDepth,
                     static_cast<uint32_t>(pack.size()), pack.data());
       ++stats.requests;
     }
@@ -378,7 +378,7 @@ bool IGraphicsLinux::OpenChildWindow(uint32_t parentWindow) {
   bool format = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
   bool depth24As32 = false;
   for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
-    if (it.data->depth == 24 && it.data->bits_per_pixel == 32) depth24As32 = true;
+    if (it.data->depth == kDepth && it.data->bits_per_pixel == 32) depth24As32 = true;
   if (!format || !depth24As32) return false;
 
   xcb_screen_t* screen = nullptr;
@@ -391,7 +391,7 @@ bool IGraphicsLinux::OpenChildWindow(uint32_t parentWindow) {
 
   xcb_visualid_t visual = 0;
   for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem && !visual; xcb_depth_next(&d)) {
-    if (d.data->depth != 24) continue;
+    if (d.data->depth != kDepth) continue;
     for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
       if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 &&
           v.data->blue_mask == 0xff) {
@@ -422,7 +422,7 @@ bool IGraphicsLinux::OpenChildWindow(uint32_t parentWindow) {
     mask |= XCB_CW_COLORMAP;
     values[3] = w->colormap;
   }
-  if (!RequestSucceeded(c, xcb_create_window_checked(c, 24, w->window, parentWindow, 0, 0, static_cast<uint16_t>(pw),
+  if (!RequestSucceeded(c, xcb_create_window_checked(c, kDepth, w->window, parentWindow, 0, 0, static_cast<uint16_t>(pw),
                                                       static_cast<uint16_t>(ph), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                                                       visual, mask, values))) {
     w->window = 0;

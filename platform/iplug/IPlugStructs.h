@@ -61,10 +61,9 @@ struct InstanceInfo
 {
 };
 
-// One bus of a channel configuration.
+// One bus of a channel configuration (its direction is the list it is in).
 struct IBusInfo
 {
-  ERoute mDirection = kInput;
   int mNChans = 0;
 };
 
@@ -74,7 +73,7 @@ struct IOConfig
 {
   std::vector<IBusInfo> mBusInfo[2];
 
-  void AddBusInfo(ERoute direction, int nChans) { mBusInfo[direction].push_back({direction, nChans}); }
+  void AddBusInfo(ERoute direction, int nChans) { mBusInfo[direction].push_back({nChans}); }
   int NBuses(ERoute direction) const { return static_cast<int>(mBusInfo[direction].size()); }
   // Channels on bus busIdx, 0 for a bus that does not exist.
   int NChansOnBusSAFE(ERoute direction, int busIdx) const

@@ -42,6 +42,16 @@ std::string Join(const Args&... args)
   ((s << (first ? "" : " ") << args, first = false), ...);
   return s.str();
 }
+
+// A New... call: logged, then either null (as the failures say) or a new object kept in made.
+template <class T>
+T* MakeLogged(HostLog& log, const char* call, std::vector<std::unique_ptr<T>>& made)
+{
+  if (log.Record(call) != AAX_SUCCESS)
+    return nullptr;
+  made.push_back(std::make_unique<T>(log));
+  return made.back().get();
+}
 } // namespace
 
 AAX_Result FakePropertyMap::AddProperty(AAX_EProperty property, AAX_CPropertyValue value)
@@ -98,10 +108,7 @@ AAX_Result FakeComponentDescriptor::AddAuxOutputStem(std::int32_t pinOffset, AAX
 
 AAX_IPropertyMap* FakeComponentDescriptor::NewPropertyMap()
 {
-  if (mLog.Record("NewPropertyMap") != AAX_SUCCESS)
-    return nullptr;
-  mMaps.push_back(std::make_unique<FakePropertyMap>(mLog));
-  return mMaps.back().get();
+  return MakeLogged(mLog, "NewPropertyMap", mMaps);
 }
 
 AAX_Result FakeComponentDescriptor::AddProcessProc_Native(AAX_CProcessProc proc, AAX_IPropertyMap* properties)
@@ -114,10 +121,7 @@ AAX_Result FakeComponentDescriptor::AddProcessProc_Native(AAX_CProcessProc proc,
 
 AAX_IComponentDescriptor* FakeEffectDescriptor::NewComponentDescriptor()
 {
-  if (mLog.Record("NewComponentDescriptor") != AAX_SUCCESS)
-    return nullptr;
-  mMade.push_back(std::make_unique<FakeComponentDescriptor>(mLog));
-  return mMade.back().get();
+  return MakeLogged(mLog, "NewComponentDescriptor", mMade);
 }
 
 AAX_Result FakeEffectDescriptor::AddComponent(AAX_IComponentDescriptor* component)
@@ -148,10 +152,7 @@ AAX_Result FakeEffectDescriptor::AddProcPtr(AAX_CProcPtr proc, AAX_CProcPtrID id
 
 AAX_IEffectDescriptor* FakeCollection::NewDescriptor()
 {
-  if (log.Record("NewDescriptor") != AAX_SUCCESS)
-    return nullptr;
-  mMade.push_back(std::make_unique<FakeEffectDescriptor>(log));
-  return mMade.back().get();
+  return MakeLogged(log, "NewDescriptor", mMade);
 }
 
 AAX_Result FakeCollection::AddEffect(const char* effectID, AAX_IEffectDescriptor* descriptor)

@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
 
 using namespace Steinberg;
@@ -20,29 +19,9 @@ using namespace Steinberg;
 namespace
 {
 
-// DISPLAY as it was, put back when the test ends.
-class SavedDisplay
-{
-public:
-  SavedDisplay()
-  : mHad(std::getenv("DISPLAY") != nullptr)
-  , mValue(mHad ? std::getenv("DISPLAY") : "")
-  {
-  }
-  ~SavedDisplay()
-  {
-    if (mHad)
-      setenv("DISPLAY", mValue.c_str(), 1);
-  }
-
-private:
-  bool mHad;
-  std::string mValue;
-};
-
 TEST(ModuleWindowTest, AScanWithoutADisplayLoadsInstantiatesAndReleases)
 {
-  SavedDisplay saved;
+  wintest::SavedDisplay saved;
   unsetenv("DISPLAY");
   qvtest::Module module;
   ASSERT_TRUE(module.Enter());

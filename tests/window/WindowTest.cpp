@@ -195,13 +195,13 @@ protected:
   IGraphicsLinux& G() { return *mView->GetGraphics(); }
   xcb_window_t Child() { return G().GetWindowID(); }
 
-  // The window's pixels against the offscreen image (alpha aside).
-  int DifferingPixels()
+  // A context's window against its offscreen image (alpha aside); -1 when the window cannot be
+  // read.
+  int DifferingPixels(IGraphicsLinux& g)
   {
-    IGraphicsLinux& g = G();
     g.Sync();
     const int w = g.SurfaceWidth(), h = g.SurfaceHeight();
-    const std::vector<uint32_t> shot = mDisplay.Screenshot(Child(), w, h);
+    const std::vector<uint32_t> shot = mDisplay.Screenshot(g.GetWindowID(), w, h);
     if (shot.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
       return -1;
     cairo_surface_t* s = g.GetSurface();
@@ -218,6 +218,7 @@ protected:
       }
     return differing;
   }
+  int DifferingPixels() { return DifferingPixels(G()); }
 
   // Layout point to the child window's pixels.
   void MoveToLayout(float x, float y)
@@ -546,7 +547,7 @@ TEST_F(WindowTest, AttachWithoutARunLoopOrAParentFailsCleanly)
 
 TEST_F(WindowTest, WithoutADisplayAttachFailsAndNothingElseNotices)
 {
-  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  wintest::SavedDisplay saved;
   unsetenv("DISPLAY");
   mView = MakeView();
   ASSERT_NE(mView, nullptr);
@@ -555,7 +556,6 @@ TEST_F(WindowTest, WithoutADisplayAttachFailsAndNothingElseNotices)
             kResultFalse);
   EXPECT_EQ(mPlug->GetUI(), nullptr);
   EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
-  setenv("DISPLAY", display.c_str(), 1);
 }
 
 TEST_F(WindowTest, APlugInReleasedWithItsViewOpenLivesUntilTheViewGoes)
@@ -600,21 +600,10 @@ TEST_F(WindowTest, WithoutSharedMemoryThePixelsGoThroughPutImage)
   g.Sync();
   EXPECT_FALSE(g.GetPresentStats().sharedMemory);
   EXPECT_EQ(g.GetPresentStats().pixels, 900 * 900);
-  auto compare = [&] {
-    g.Sync();
-    const std::vector<uint32_t> shot = mDisplay.Screenshot(g.GetWindowID(), 900, 900);
-    const unsigned char* data = cairo_image_surface_get_data(g.GetSurface());
-    const int stride = cairo_image_surface_get_stride(g.GetSurface());
-    int differing = static_cast<int>(shot.size()) == 900 * 900 ? 0 : -1;
-    for (int y = 0; differing >= 0 && y < 900; ++y)
-      for (int x = 0; x < 900; ++x)
-        differing += (reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff) != shot[static_cast<size_t>(y * 900 + x)];
-    return differing;
-  };
-  EXPECT_EQ(compare(), 0);
+  EXPECT_EQ(DifferingPixels(g), 0);
   sw->SetValueFromDelegate(1.0);
   g.OnFrame();
-  EXPECT_EQ(compare(), 0);
+  EXPECT_EQ(DifferingPixels(g), 0);
   EXPECT_LT(g.GetPresentStats().pixels, 900 * 900 + 900 * 64) << "only the switch's rows went out again";
   g.CloseWindow();
   EXPECT_TRUE(mDisplay.Children(mParent).empty());

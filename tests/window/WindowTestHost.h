@@ -3,8 +3,8 @@
 // The host's side of an editor window on X11, for the window tests: a parent window on an X
 // connection of the test's own, a run loop (file descriptors and timers, pumped by the test), a
 // plug-in frame that answers resizeView the way hosts do (onSize from inside the call), a
-// component handler that records edits. XTestDisplay.h has the X side (parent window, input,
-// screenshots).
+// component handler that records edits, and DISPLAY kept across a test that unsets it.
+// XTestDisplay.h has the X side (parent window, input, screenshots).
 //
 // Threads: everything on the test's thread, which plays the host's user-interface thread.
 
@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,28 @@ namespace wintest
 {
 
 using namespace Steinberg;
+
+// DISPLAY as it was, put back when the test ends.
+class SavedDisplay
+{
+public:
+  SavedDisplay()
+  : mHad(std::getenv("DISPLAY") != nullptr)
+  , mValue(mHad ? std::getenv("DISPLAY") : "")
+  {
+  }
+  ~SavedDisplay()
+  {
+    if (mHad)
+      setenv("DISPLAY", mValue.c_str(), 1);
+  }
+  SavedDisplay(const SavedDisplay&) = delete;
+  SavedDisplay& operator=(const SavedDisplay&) = delete;
+
+private:
+  bool mHad;
+  std::string mValue;
+};
 
 class RunLoop : public Linux::IRunLoop
 {
