@@ -247,3 +247,47 @@ TEST(ArdourHost, ReopenedSessionRestoresTheValuesAndRendersAsThePlugin)
             << " dB\n";
   EXPECT_LT(residue, kResidueLimitDb);
 }
+
+TEST(ArdourHost, FactoryPresetsLoadedByArdourShowAndSaveTheirValues)
+{
+  ArdourSandbox ardour(WorkFolder());
+  ASSERT_TRUE(ardour.Scanned());
+  const fs::path session = ardour.Folder() / "session";
+
+  // Before each preset, Ardour's controls 1 to 10 are set away from every value the preset
+  // holds, so that each of them has to follow the preset.
+  std::vector<std::string> args = {session.string(), kSessionName, std::to_string(kRate)};
+  int slot = 0;
+  for (const FactoryPreset& preset : kFactoryPresets)
+  {
+    for (int p = 0; p < kNumPluginParams; ++p)
+    {
+      if (p == kUIScale)
+        continue;
+      const double v = preset.values[static_cast<std::size_t>(p)];
+      const bool twoState = p == 0 || p == 6 || p == 7 || p == 9;
+      const double away = twoState ? 1 - v : p == 5 ? 250 + slot : p == 8 ? 4.5 : 33 + slot;
+      args.push_back(Number(away));
+    }
+    ++slot;
+  }
+  const LuaRun run = ardour.Run("presets.lua", args, session);
+  Report("factory presets", ardour, {&run});
+  ASSERT_TRUE(run.Completed());
+
+  const auto loaded = run.Lines("loaded");
+  ASSERT_EQ(loaded.size(), std::size(kFactoryPresets));
+  slot = 0;
+  for (const FactoryPreset& preset : kFactoryPresets)
+  {
+    SCOPED_TRACE(preset.name);
+    const auto& line = loaded[static_cast<std::size_t>(slot)];
+    EXPECT_EQ(line.at(1), preset.name) << "Ardour's name of the preset in slot " << slot;
+    EXPECT_EQ(line.at(2), "true") << "Ardour's load_preset";
+    const SavedPlugin saved = ReadSavedPlugin(session / ("preset-" + std::to_string(slot) + ".ardour"));
+    EXPECT_EQ(saved.lastPresetLabel, preset.name);
+    ExpectArdourHolds(Controls(run, std::to_string(slot)), saved, preset.values);
+    ++slot;
+  }
+  EXPECT_EQ(run.Lines("beyond").at(0).at(0), "false") << "Ardour lists more than the eight factory presets";
+}
