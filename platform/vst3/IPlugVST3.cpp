@@ -51,6 +51,7 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
   mInitialized = true;
 
   mHostIsWaveLab = false;
+  mHostIsArdour = false;
   if (context)
   {
     IHostApplication* app = nullptr;
@@ -58,7 +59,11 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
     {
       String128 name{};
       if (app->getName(name) == kResultOk)
-        mHostIsWaveLab = Utf16ToUtf8(name).find("WaveLab") != std::string::npos;
+      {
+        const std::string hostName = Utf16ToUtf8(name);
+        mHostIsWaveLab = hostName.find("WaveLab") != std::string::npos;
+        mHostIsArdour = hostName.find("Ardour") != std::string::npos;
+      }
       app->release();
     }
   }
@@ -188,14 +193,12 @@ tresult IPlugVST3::loadComponentState(IBStream* state)
   if (!state)
     return kInvalidArgument;
 
-  // The host's stream need not start at 0 (host data may lie ahead of ours): positions below
-  // are counted from where it stands now. A stream that cannot tell is taken to start at 0.
-  int64 start = 0;
-  if (state->tell(&start) != kResultOk || start < 0)
-    start = 0;
-
-  // 1. Everything the stream delivers, in pieces, up to the cap.
+  // 1. Everything the stream delivers, in pieces, up to the cap. The host's stream need not
+  // start at 0 (host data may lie ahead of ours) and may not be able to tell its position, so
+  // the flag below is reached relative to where the reading ends: `consumed` is how far the
+  // stream says it moved.
   IByteChunk chunk;
+  int64 consumed = 0;
   uint8_t piece[kStateReadPiece];
   while (chunk.Size() < kMaxStateBytes)
   {
@@ -203,6 +206,7 @@ tresult IPlugVST3::loadComponentState(IBStream* state)
     const tresult result = state->read(piece, kStateReadPiece, &nRead);
     if (nRead <= 0)
       break;
+    consumed += nRead;
     chunk.PutBytes(piece, nRead > kStateReadPiece ? kStateReadPiece : nRead);
     if (result != kResultOk && !mHostIsWaveLab)
       break;
@@ -217,7 +221,7 @@ tresult IPlugVST3::loadComponentState(IBStream* state)
   if (ok)
   {
     int64 where = 0;
-    ok = state->seek(start + pos, IBStream::kIBSeekSet, &where) == kResultOk;
+    ok = state->seek(pos - consumed, IBStream::kIBSeekCur, &where) == kResultOk;
     // A stream may deliver fewer bytes than asked for: read until the four are in, the stream
     // ends or it reports an error.
     uint8_t bytes[4] = {};
@@ -268,14 +272,16 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
   {
     auto* preset = static_cast<IPlugVST3PresetParameter*>(getParameterObject(kPresetParamID));
     const int idx = preset ? preset->PresetIndex(value) : -1;
+    std::vector<ParamValue> before(static_cast<size_t>(NParams()));
+    for (int i = 0; i < NParams(); ++i)
+      before[static_cast<size_t>(i)] = getParamNormalized(static_cast<ParamID>(i));
     if (idx >= 0 && RestorePreset(idx))
     {
       // The host only set "Preset": its view of every other parameter would stay stale (its
       // automation, generic editor and undo disagreeing with what plays) unless it is refreshed
-      // and the host told to read it again.
+      // and the host told of it.
       UpdateHostView(*this, parameters, GetBypassed());
-      if (IComponentHandler* handler = getComponentHandler())
-        handler->restartComponent(kParamValuesChanged);
+      AnnounceRecall(before);
     }
   }
   else if (tag < static_cast<ParamID>(NParams()) && HasUI())
@@ -284,6 +290,31 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
     SendParameterValueFromDelegate(static_cast<int>(tag), value, true);
   }
   return kResultOk;
+}
+
+void IPlugVST3::AnnounceRecall(const std::vector<ParamValue>& before)
+{
+  IComponentHandler* handler = getComponentHandler();
+  if (!handler)
+    return;
+  if (!mHostIsArdour)
+  {
+    // The host reads every value again.
+    handler->restartComponent(kParamValuesChanged);
+    return;
+  }
+  // One whole gesture for each value that changed, as if the user had set it: that takes no
+  // lock in Ardour, and its controls and saved session follow.
+  for (int i = 0; i < NParams(); ++i)
+  {
+    const auto id = static_cast<ParamID>(i);
+    const ParamValue now = getParamNormalized(id);
+    if (now == before[static_cast<size_t>(i)])
+      continue;
+    beginEdit(id);
+    performEdit(id, now);
+    endEdit(id);
+  }
 }
 
 IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)

@@ -31,6 +31,7 @@
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 #include <atomic>
+#include <vector>
 
 namespace iplug
 {
@@ -114,12 +115,18 @@ private:
   friend class IPlugVST3View;
   // The view tells its plug-in when it goes.
   void ViewDestroyed(const IPlugVST3View* view);
+  // Tells the host of a preset recall that changed its view of the parameters (`before`: that
+  // view ahead of the recall).
+  void AnnounceRecall(const std::vector<Steinberg::Vst::ParamValue>& before);
 
   bool mInitialized = false;
   // setupProcessing has succeeded since initialize: the block size and the reset are in place.
   std::atomic<bool> mSetUp{false};
   // The host calls itself WaveLab: its streams may report an error while still delivering bytes.
   bool mHostIsWaveLab = false;
+  // The host calls itself Ardour: its restartComponent waits for a lock that its own
+  // setParamNormalized holds, so a preset recall is announced to it by edits instead.
+  bool mHostIsArdour = false;
   // The open view, if any (main thread).
   IPlugVST3View* mView = nullptr;
 };

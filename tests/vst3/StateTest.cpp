@@ -186,30 +186,38 @@ TEST_F(StateTest, StreamsThatDeliverAFewBytesPerRead)
     }
 }
 
-// A host may hand over a stream positioned after data of its own: the state is read from where
-// the stream stands, the host-bypass flag included, whatever lies before it or after it.
+// A host may hand over a stream positioned after data of its own, and one that cannot tell its
+// position: the state is read from where the stream stands, the host-bypass flag included,
+// whatever lies before it or after it.
 TEST_F(StateTest, StreamThatDoesNotStartAtZero)
 {
   const ValueSet stored = {0, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25};
   const struct
   {
-    uint8_t hostBytes; // what the host's data ahead of the state is made of
+    size_t start;      // bytes of host data ahead of the state
+    bool tellFails;
+    uint8_t hostBytes; // what the host's data is made of
     int bypass;
     size_t trailing;   // host data after the state
-  } cases[] = {{0x00, 1, 0}, {0xFF, 0, 0}, {0x00, 1, 50}, {0x01, 0, 7}};
-  constexpr size_t kStart = 100;
+  } cases[] = {
+    {100, false, 0x00, 1, 0}, {100, false, 0xFF, 0, 0}, {100, false, 0x00, 1, 50}, {100, false, 0x01, 0, 7},
+    {20, true, 0x01, 1, 0},   {100, true, 0x01, 0, 0},  {100, true, 0x00, 1, 50},
+  };
   for (const auto& c : cases)
   {
-    SCOPED_TRACE(::testing::Message() << "host bytes " << int(c.hostBytes) << ", host bypass " << c.bypass);
+    SCOPED_TRACE(::testing::Message() << "start " << c.start << (c.tellFails ? ", tell fails" : "")
+                                      << ", host bytes " << int(c.hostBytes) << ", host bypass " << c.bypass);
     Instance instance(mFactory);
-    std::vector<uint8_t> bytes(kStart, c.hostBytes);
+    std::vector<uint8_t> bytes(c.start, c.hostBytes);
     const std::vector<uint8_t> state = MakeState(stored, c.bypass);
     bytes.insert(bytes.end(), state.begin(), state.end());
     bytes.insert(bytes.end(), c.trailing, 0xAB);
     ByteStream stream(bytes);
-    stream.mPos = kStart;
+    stream.mPos = static_cast<int64>(c.start);
+    stream.mFailTells = c.tellFails;
     EXPECT_EQ(instance.Component()->setState(&stream), kResultOk);
     EXPECT_EQ(instance.GetState(), state);
+    EXPECT_DOUBLE_EQ(instance.HostValue(kHostBypassID), c.bypass);
   }
 }
 
@@ -303,6 +311,63 @@ TEST_F(StateTest, PresetParameterRecallsThePreset)
     EXPECT_EQ(handler.mValueRestarts.load(), 1);
     EXPECT_EQ(handler.mLatencyRestarts.load() + handler.mOtherRestarts.load(), 0);
   }
+}
+
+// Ardour's restartComponent waits for the lock that its setParamNormalized holds: a recall
+// must reach it as edits, one whole gesture per value that changed, and never as a restart.
+class EditLog : public ComponentHandler
+{
+public:
+  struct Edit
+  {
+    char kind; // 'b' begin, 'p' perform, 'e' end
+    ParamID id;
+    ParamValue value;
+    bool operator==(const Edit&) const = default;
+    friend void PrintTo(const Edit& e, std::ostream* os) { *os << e.kind << ' ' << e.id << ' ' << e.value; }
+  };
+  tresult PLUGIN_API beginEdit(ParamID id) override { return Log('b', id, 0.0); }
+  tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override { return Log('p', id, v); }
+  tresult PLUGIN_API endEdit(ParamID id) override { return Log('e', id, 0.0); }
+  std::vector<Edit> mEdits;
+
+private:
+  tresult Log(char kind, ParamID id, ParamValue v)
+  {
+    mEdits.push_back({kind, id, v});
+    return kResultOk;
+  }
+};
+
+TEST_F(StateTest, PresetChosenInArdourIsAnnouncedByEdits)
+{
+  const ValueSet allOther = {1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5};
+  for (const PresetCase& c : kPresetCases)
+    for (const bool fromDefaults : {false, true})
+    {
+      SCOPED_TRACE(::testing::Message() << c.name << (fromDefaults ? " from the defaults" : " from other values"));
+      EditLog handler; // outlives the instance, which holds it
+      Instance instance(mFactory, true, "Ardour");
+      ASSERT_EQ(instance.Controller()->setComponentHandler(&handler), kResultTrue);
+      const ValueSet start = fromDefaults ? kDefaults : allOther;
+      ASSERT_EQ(instance.SetState(MakeState(start, 0)), kResultOk);
+      handler.mEdits.clear();
+
+      ASSERT_EQ(instance.Controller()->setParamNormalized(kPresetID, c.normalized), kResultOk);
+      EXPECT_EQ(StateValues(instance.GetState()), c.values);
+      std::vector<EditLog::Edit> expected;
+      for (int i = 0; i < kNumPluginParams; ++i)
+      {
+        if (start[static_cast<size_t>(i)] == c.values[static_cast<size_t>(i)])
+          continue;
+        const auto id = static_cast<ParamID>(i);
+        const ParamValue v = instance.Controller()->plainParamToNormalized(id, c.values[static_cast<size_t>(i)]);
+        expected.insert(expected.end(), {{'b', id, 0.0}, {'p', id, v}, {'e', id, 0.0}});
+        EXPECT_DOUBLE_EQ(instance.HostValue(id), v) << "parameter " << i;
+      }
+      EXPECT_EQ(handler.mEdits, expected);
+      EXPECT_EQ(handler.mValueRestarts.load() + handler.mLatencyRestarts.load() + handler.mOtherRestarts.load(), 0);
+    }
 }
 
 TEST_F(StateTest, PresetChangeInsideABlockDoesNothing)

@@ -237,6 +237,8 @@ tresult PLUGIN_API ByteStream::seek(int64 pos, int32 mode, int64* result)
 
 tresult PLUGIN_API ByteStream::tell(int64* pos)
 {
+  if (mFailTells)
+    return kResultFalse;
   if (!pos)
     return kInvalidArgument;
   *pos = mPos;

@@ -170,6 +170,7 @@ public:
   bool mFailReads = false;   // every read reports an error and delivers nothing
   bool mFailSeeks = false;   // every seek reports an error
   bool mFailWrites = false;  // every write reports an error
+  bool mFailTells = false;   // every tell reports an error
   bool mEndless = false;     // reads never run dry (bytes 0x7F)
   int32 mMaxPerRead = 0;     // > 0: no read delivers more than this
   bool mErrorWithData = false; // reads that deliver bytes still report an error
