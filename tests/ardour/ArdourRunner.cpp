@@ -221,6 +221,13 @@ ArdourSandbox::ArdourSandbox(fs::path folder) : mFolder(std::move(folder))
   const fs::path bundle = mFolder / "vst3/Quorvane.vst3";
   fs::create_directory_symlink(QV_VST3_BUNDLE, bundle);
 
+  // Ardour takes a scan for stale unless its cache file is newer than the module, and the scanner
+  // dates the file in whole seconds: a module written in the current second would be scanned in
+  // vain (a test run right after a build).
+  const auto written = fs::last_write_time(fs::path(QV_VST3_BUNDLE) / "Contents/x86_64-linux/Quorvane.so");
+  while (fs::file_time_type::clock::now() < written + std::chrono::seconds(1))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
   std::vector<std::string> env = Environment();
   env.push_back(std::string("LD_LIBRARY_PATH=") + QV_ARDOUR_LIB_DIR);
   const fs::path log = mFolder / "logs/scan.log";
