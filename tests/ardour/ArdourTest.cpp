@@ -50,9 +50,11 @@ const FactoryPreset kFactoryPresets[] = {
   {"WideNSolid", {0, 100, 100, 90, 0, 200, 1, 1, 0, 0, 1}},  {"WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
 };
 
-// Ardour holds its controls in single precision: a value it shows may differ from the plug-in's
-// by a float's rounding, far below every parameter's step.
-constexpr double kControlTolerance = 1e-3;
+// Ardour holds normalized values in single precision, and hands a value it was told back to the
+// plug-in as such: a value it shows or the plug-in ends with may differ from the exact one by a
+// float's rounding of the normalized value (300 x 2^-24, about 2e-5, for "Master Width"), far
+// below every parameter's step.
+constexpr double kTolerance = 1e-3;
 
 fs::path WorkFolder()
 {
@@ -97,13 +99,17 @@ void ExpectArdourHolds(const std::vector<Control>& controls, const SavedPlugin& 
       continue;
     const Control& c = controls[static_cast<std::size_t>(ArdourIndex(p))];
     const double v = values[static_cast<std::size_t>(p)];
-    EXPECT_NEAR(c.pluginValue, v, kControlTolerance) << c.label << ": the value Ardour holds for the plug-in";
-    EXPECT_NEAR(c.controlValue, v, kControlTolerance) << c.label << ": Ardour's control";
-    EXPECT_NEAR(saved.ports.at(static_cast<std::uint32_t>(p)), v, kControlTolerance) << c.label << ": saved port";
-    EXPECT_NEAR(saved.controls.at(ArdourIndex(p)), v, kControlTolerance) << c.label << ": saved control";
+    EXPECT_NEAR(c.pluginValue, v, kTolerance) << c.label << ": the value Ardour holds for the plug-in";
+    EXPECT_NEAR(c.controlValue, v, kTolerance) << c.label << ": Ardour's control";
+    EXPECT_NEAR(saved.ports.at(static_cast<std::uint32_t>(p)), v, kTolerance) << c.label << ": saved port";
+    EXPECT_NEAR(saved.controls.at(ArdourIndex(p)), v, kTolerance) << c.label << ": saved control";
   }
-  EXPECT_EQ(qvtest::StateValues(saved.componentState), values) << "the plug-in's state in the saved session";
-  EXPECT_EQ(saved.componentState, qvtest::MakeState(values, 0));
+  ASSERT_EQ(saved.componentState.size(), 92u) << "the plug-in's state in the saved session";
+  const ValueSet state = qvtest::StateValues(saved.componentState);
+  for (int p = 0; p < kNumPluginParams; ++p)
+    EXPECT_NEAR(state[static_cast<std::size_t>(p)], values[static_cast<std::size_t>(p)], kTolerance)
+      << "parameter " << p << " in the plug-in's state in the saved session";
+  EXPECT_EQ(qvtest::StateBypass(saved.componentState), 0);
 }
 
 void Report(const char* what, const ArdourSandbox& ardour, const std::vector<const LuaRun*>& runs)
