@@ -165,12 +165,16 @@ std::vector<std::vector<std::string>> QvLines(const std::string& output)
   return lines;
 }
 
-std::string Tail(const std::string& text, int nLines)
+std::string Tail(const std::string& text, std::size_t nLines)
 {
-  std::size_t pos = text.size();
-  for (int i = 0; i <= nLines && pos != std::string::npos && pos > 0; ++i)
-    pos = text.rfind('\n', pos - 1);
-  return pos == std::string::npos ? text : text.substr(pos + 1);
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  std::string out;
+  for (std::size_t i = lines.size() > nLines ? lines.size() - nLines : 0; i < lines.size(); ++i)
+    out += lines[i] + "\n";
+  return out;
 }
 
 } // namespace
