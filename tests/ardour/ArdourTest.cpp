@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <random>
+#include <sstream>
 
 using namespace ardourtest;
 namespace fs = std::filesystem;
@@ -68,10 +69,9 @@ std::string Number(double v)
   return s.str();
 }
 
-// The first fields of Ardour's report of one control: index, label, plug-in value, control value.
+// Ardour's report of one control (tests/ardour/lua/common.lua, report_controls), in Ardour's order.
 struct Control
 {
-  int index;
   std::string label;
   double pluginValue, controlValue;
 };
@@ -80,19 +80,29 @@ std::vector<Control> Controls(const LuaRun& run, const std::string& tag)
 {
   std::vector<Control> out;
   for (const auto& f : run.Lines("control"))
-    if (f.size() == 5 && f[0] == tag)
-      out.push_back({std::stoi(f[1]), f[2], std::stod(f[3]), f[4] == "none" ? NAN : std::stod(f[4])});
+    if (f.size() == 5 && f[0] == tag && std::stoul(f[1]) == out.size())
+      out.push_back({f[2], std::stod(f[3]), f[4] == "none" ? NAN : std::stod(f[4])});
   return out;
+}
+
+template <typename Key>
+double ValueOf(const std::map<Key, double>& saved, Key key)
+{
+  const auto it = saved.find(key);
+  return it == saved.end() ? NAN : it->second;
 }
 
 // Ardour's controls, the session it saved and the plug-in's state in that session all hold
 // `values` (the host bypass off).
 void ExpectArdourHolds(const std::vector<Control>& controls, const SavedPlugin& saved, const ValueSet& values)
 {
-  ASSERT_EQ(controls.size(), kArdourLabels.size());
+  std::vector<std::string> labels;
+  for (const Control& c : controls)
+    labels.push_back(c.label);
+  ASSERT_EQ(labels, kArdourLabels) << "the parameters as Ardour lists them";
   EXPECT_EQ(controls[0].pluginValue, 0.0) << "the host bypass";
   ASSERT_TRUE(saved.found) << "no VST3 plug-in in the saved session";
-  EXPECT_EQ(saved.ports.at(qvtest::kHostBypassID), 0.0);
+  EXPECT_EQ(ValueOf(saved.ports, qvtest::kHostBypassID), 0.0);
   for (int p = 0; p < kNumPluginParams; ++p)
   {
     if (p == kUIScale)
@@ -101,8 +111,8 @@ void ExpectArdourHolds(const std::vector<Control>& controls, const SavedPlugin& 
     const double v = values[static_cast<std::size_t>(p)];
     EXPECT_NEAR(c.pluginValue, v, kTolerance) << c.label << ": the value Ardour holds for the plug-in";
     EXPECT_NEAR(c.controlValue, v, kTolerance) << c.label << ": Ardour's control";
-    EXPECT_NEAR(saved.ports.at(static_cast<std::uint32_t>(p)), v, kTolerance) << c.label << ": saved port";
-    EXPECT_NEAR(saved.controls.at(ArdourIndex(p)), v, kTolerance) << c.label << ": saved control";
+    EXPECT_NEAR(ValueOf(saved.ports, static_cast<std::uint32_t>(p)), v, kTolerance) << c.label << ": saved port";
+    EXPECT_NEAR(ValueOf(saved.controls, ArdourIndex(p)), v, kTolerance) << c.label << ": saved control";
   }
   ASSERT_EQ(saved.componentState.size(), 92u) << "the plug-in's state in the saved session";
   const ValueSet state = qvtest::StateValues(saved.componentState);
@@ -214,10 +224,6 @@ TEST(ArdourHost, ReopenedSessionRestoresTheValuesAndRendersAsThePlugin)
   }
   const LuaRun created = ardour.Run("new_session.lua", args, session);
   ASSERT_TRUE(created.Completed());
-  std::vector<std::string> labels;
-  for (const auto& f : created.Lines("parameter"))
-    labels.push_back(f.at(1));
-  EXPECT_EQ(labels, kArdourLabels) << "the parameters as Ardour lists them";
 
   // Three seconds of audio on the track; reopened, rendered through the exporter.
   const Audio input = TestSignal(3 * kRate);

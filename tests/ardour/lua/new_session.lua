@@ -4,8 +4,6 @@
 local dir, name, rate = arg[1], arg[2], tonumber(arg[3])
 start_engine(rate)
 local proc = new_session_with_plugin(dir, name, rate)
-local plugin = plugin_of(proc)
-for i = 0, plugin:parameter_count() - 1 do qv("parameter", i, plugin:parameter_label(i)) end
 step("set the controls")
 set_controls_from_args(proc, 4)
 settle()
