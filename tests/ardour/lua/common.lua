@@ -78,3 +78,13 @@ function finish()
   qv("done")
   quit()
 end
+
+-- Ardour 7.3's exporter damages Ardour's heap (with no plug-in on the track as well), and tearing
+-- the session down after an export then aborts now and then, on a busy machine in one run of
+-- three: after an export the engine is stopped and the tool left without closing the session.
+function finish_after_export()
+  step("stop the engine and leave")
+  AudioEngine:stop(false)
+  qv("done")
+  os.exit(0)
+end
