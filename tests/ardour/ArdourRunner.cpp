@@ -21,63 +21,12 @@ namespace
 {
 
 #if !defined(QV_VST3_BUNDLE) || !defined(QV_ARDOUR_LUA) || !defined(QV_ARDOUR_SCANNER) || !defined(QV_ARDOUR_LIB_DIR) \
-  || !defined(QV_ARDOUR_SCRIPTS)
-#  error "the build names the bundle, Ardour's programs and the Lua scripts"
+  || !defined(QV_ARDOUR_FILES)
+#  error "the build names the bundle, Ardour's programs and this folder"
 #endif
 
-// The export format and the preset that selects it: 32-bit float WAV at the session's rate, no
-// dither, no normalisation, no silence trimmed or added, files named after the range.
-constexpr const char* kFormatId = "6f1d3a52-8c1e-4f7b-9a1d-5b2c4e7f0a11";
+// The id of the export preset in tests/ardour/export/quorvane-test-float.preset.
 constexpr const char* kPresetId = "3c9e7b15-2d4a-4e61-8f03-7a5d9c1b2e44";
-
-std::string FormatFile()
-{
-  std::ostringstream s;
-  s << R"(<?xml version="1.0" encoding="UTF-8"?>
-<ExportFormatSpecification name="Quorvane test float" id=")" << kFormatId
-    << R"(" with-cue="false" with-toc="false" with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
-  <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true" channel-limit="256"/>
-  <SampleRate rate="SR_Session"/>
-  <SRCQuality quality="SRC_SincBest"/>
-  <EncodingOptions>
-    <Option name="sample-format" value="SF_Float"/>
-    <Option name="dithering" value="D_None"/>
-    <Option name="tag-metadata" value="false"/>
-    <Option name="tag-support" value="false"/>
-    <Option name="broadcast-info" value="false"/>
-  </EncodingOptions>
-  <Processing>
-    <Normalize enabled="false" loudness="no" dbfs="0" lufs="-23" dbtp="-1"/>
-    <Silence>
-      <Start><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></Start>
-      <End><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></End>
-    </Silence>
-  </Processing>
-</ExportFormatSpecification>
-)";
-  return s.str();
-}
-
-std::string PresetFile()
-{
-  std::ostringstream s;
-  s << R"(<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id=")" << kPresetId << R"(" name="Quorvane test float">
-  <ExportFormat id=")" << kFormatId << R"("/>
-  <ExportFilename>
-    <Folder relative="1" path="export"/>
-    <Field name="label" enabled="0"/>
-    <Field name="session" enabled="0"/>
-    <Field name="snapshot" enabled="0"/>
-    <Field name="timespan" enabled="1"/>
-    <Field name="revision" enabled="0"/>
-    <Field name="time" enabled="0" value="T_None"/>
-    <Field name="date" enabled="0" value="D_None"/>
-  </ExportFilename>
-</ExportPreset>
-)";
-  return s.str();
-}
 
 void WriteFile(const fs::path& path, const std::string& text)
 {
@@ -218,8 +167,9 @@ ArdourSandbox::ArdourSandbox(fs::path folder) : mFolder(std::move(folder))
   fs::remove_all(mFolder);
   for (const char* sub : {"config", "cache", "home", "vst3", "logs", "lua"})
     fs::create_directories(mFolder / sub);
-  WriteFile(mFolder / "config/ardour7/export/quorvane-test-float.format", FormatFile());
-  WriteFile(mFolder / "config/ardour7/export/quorvane-test-float.preset", PresetFile());
+  // Ardour reads export formats and presets from its configuration folder too.
+  fs::create_directories(mFolder / "config/ardour7");
+  fs::copy(fs::path(QV_ARDOUR_FILES) / "export", mFolder / "config/ardour7/export", fs::copy_options::recursive);
   // Ardour finds the bundle under VST3_PATH and looks its scan up by that path: the scanner is
   // given the same one.
   const fs::path bundle = mFolder / "vst3/Quorvane.vst3";
@@ -279,7 +229,7 @@ std::vector<std::string> ArdourSandbox::Environment() const
 
 LuaRun ArdourSandbox::Run(const std::string& script, const std::vector<std::string>& args, const fs::path& cleanUp)
 {
-  const fs::path scripts = QV_ARDOUR_SCRIPTS;
+  const fs::path scripts = fs::path(QV_ARDOUR_FILES) / "lua";
   const fs::path file = mFolder / "lua" / script;
   WriteFile(file, ReadFile(scripts / "common.lua") + "\n" + ReadFile(scripts / script));
 
