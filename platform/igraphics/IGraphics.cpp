@@ -7,8 +7,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
 namespace iplug::igraphics {
 
@@ -260,16 +262,42 @@ IControl* IGraphics::GetControlAt(float x, float y) const {
   return nullptr;
 }
 
-void IGraphics::InformBegin(IControl* c) {
+void IGraphics::BeginParamGesture(int paramIdx) {
   if (!mDelegate) return;
+  // Kept before the host hears of it: a host that closes the editor from inside beginEdit gets
+  // its end.
+  mOpenGestures.push_back(paramIdx);
+  mDelegate->BeginInformHostOfParamChangeFromUI(paramIdx);
+}
+
+void IGraphics::EndParamGesture(int paramIdx) {
+  const auto open = std::find(mOpenGestures.rbegin(), mOpenGestures.rend(), paramIdx);
+  if (open == mOpenGestures.rend()) return;
+  // Dropped before the host hears of it: a close from inside endEdit does not end it again.
+  mOpenGestures.erase(std::next(open).base());
+  if (mDelegate) mDelegate->EndInformHostOfParamChangeFromUI(paramIdx);
+}
+
+void IGraphics::DetachDelegate() {
+  IGraphicsDelegate* delegate = mDelegate;
+  // Nothing set off by the host while the gestures end below reaches it again.
+  mDelegate = nullptr;
+  mEditorDelegate = nullptr;
+  mMouseCapture = nullptr;
+  const std::vector<int> open = std::move(mOpenGestures);
+  mOpenGestures.clear();
+  if (delegate)
+    for (auto it = open.rbegin(); it != open.rend(); ++it) delegate->EndInformHostOfParamChangeFromUI(*it);
+}
+
+void IGraphics::InformBegin(IControl* c) {
   for (int v = 0; v < c->NVals(); ++v)
-    if (c->GetParam(v)) mDelegate->BeginInformHostOfParamChangeFromUI(c->GetParamIdx(v));
+    if (c->GetParam(v)) BeginParamGesture(c->GetParamIdx(v));
 }
 
 void IGraphics::InformEnd(IControl* c) {
-  if (!mDelegate) return;
   for (int v = 0; v < c->NVals(); ++v)
-    if (c->GetParam(v)) mDelegate->EndInformHostOfParamChangeFromUI(c->GetParamIdx(v));
+    if (const int idx = c->GetParamIdx(v); idx != kNoParameter) EndParamGesture(idx);
 }
 
 void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {

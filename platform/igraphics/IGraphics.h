@@ -36,7 +36,20 @@ public:
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
 
+  // Null once the editor has closed (DetachDelegate).
   IGraphicsDelegate* GetDelegate() const { return mDelegate; }
+
+  // A gesture on a parameter begins / ends: the host groups the edits in between. The context
+  // keeps the gestures it began with the host: each is ended once, an end without a begin goes
+  // nowhere, and the gestures still open when the editor closes are ended then.
+  void BeginParamGesture(int paramIdx);
+  void EndParamGesture(int paramIdx);
+  // The editor is closing (the delegate calls this): every gesture still open is ended, then the
+  // context lets go of its delegate, so that it reaches neither the plug-in nor the host any more
+  // (no edits, no parameters, no queued updates). It may still be inside one of its handlers (a
+  // host that closes the editor from inside a call the editor made); those run on to their end
+  // without effect, drawing offscreen only, until the context is deleted.
+  void DetachDelegate();
 
   // --- size and scale
   int Width() const { return mWidth; }
@@ -255,6 +268,8 @@ private:
   std::unique_ptr<ICornerResizerControl> mCornerResizer;
   bool mLayoutOnResize = false;
 
+  // Parameters of the gestures begun with the host and not yet ended, oldest first.
+  std::vector<int> mOpenGestures;
   IControl* mMouseCapture = nullptr;
   IControl* mMouseOver = nullptr;
   bool mMouseOverEnabled = false;
