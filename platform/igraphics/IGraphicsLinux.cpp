@@ -643,7 +643,8 @@ void IGraphicsLinux::SyncWindowSize() {
   const uint32_t size[2] = {static_cast<uint32_t>(pw), static_cast<uint32_t>(ph)};
   xcb_configure_window(w.conn, w.window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
   xcb_flush(w.conn);
-  if (mWindowResizeFunc) mWindowResizeFunc(pw, ph);
+  // A copy: a host that closes the view from inside its resize takes the function away.
+  if (const auto ask = mWindowResizeFunc) ask(pw, ph);
 }
 
 void IGraphicsLinux::PlatformResize(int, int) {

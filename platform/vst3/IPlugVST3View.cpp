@@ -18,21 +18,32 @@ namespace
 // The range of screen scales a host may set: beyond it the image would be absurdly large.
 constexpr float kMinScreenScale = 0.25f;
 constexpr float kMaxScreenScale = 4.f;
+} // namespace
 
 // Holds a reference for the length of a callback, so that a host that releases the view from
-// inside it does not pull the object away under the callback.
-class KeepAlive
+// inside it does not pull the object away under the callback, and keeps every editor closed
+// meanwhile until the outermost callback returns.
+class IPlugVST3View::CallbackScope
 {
 public:
-  explicit KeepAlive(FUnknown& obj) : mObj(obj) { mObj.addRef(); }
-  ~KeepAlive() { mObj.release(); }
-  KeepAlive(const KeepAlive&) = delete;
-  KeepAlive& operator=(const KeepAlive&) = delete;
+  explicit CallbackScope(IPlugVST3View& view)
+  : mView(view)
+  {
+    mView.addRef();
+    ++mView.mCallbackDepth;
+  }
+  ~CallbackScope()
+  {
+    if (--mView.mCallbackDepth == 0)
+      mView.mClosedInCallback.clear();
+    mView.release();
+  }
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
 
 private:
-  FUnknown& mObj;
+  IPlugVST3View& mView;
 };
-} // namespace
 
 IPlugVST3View::IPlugVST3View(IPlugVST3& plug)
 : mPlug(plug)
@@ -44,6 +55,7 @@ IPlugVST3View::~IPlugVST3View()
 {
   // A host that releases an attached view without removed() still gets its run loop back.
   Close();
+  mClosedInCallback.clear();
   mPlug.ViewDestroyed(this);
   mPlug.release();
 }
@@ -83,13 +95,13 @@ tresult PLUGIN_API IPlugVST3View::TimerHandler::queryInterface(const TUID iid, v
 
 void PLUGIN_API IPlugVST3View::EventHandler::onFDIsSet(Linux::FileDescriptor)
 {
-  KeepAlive alive(static_cast<IPlugView&>(mView));
+  CallbackScope scope(mView);
   mView.OnEvents();
 }
 
 void PLUGIN_API IPlugVST3View::TimerHandler::onTimer()
 {
-  KeepAlive alive(static_cast<IPlugView&>(mView));
+  CallbackScope scope(mView);
   (mView.*mTick)();
 }
 
@@ -131,6 +143,8 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
       || !runLoop)
     return kResultFalse;
 
+  // The layout and the first frame run editor code that may call the host.
+  CallbackScope scope(*this);
   int reportedW = 0, reportedH = 0;
   CurrentSize(reportedW, reportedH);
 
@@ -161,8 +175,10 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
   if (w != reportedW || h != reportedH)
     RequestHostResize(w, h);
 
-  // The first frame goes out now rather than a timer tick later.
-  mGraphics->OnFrame();
+  // The first frame goes out now rather than a timer tick later, unless the host closed the view
+  // from inside its resize.
+  if (mGraphics == window)
+    mGraphics->OnFrame();
   return kResultOk;
 }
 
@@ -188,9 +204,15 @@ void IPlugVST3View::Close()
   }
   mGraphics->SetWindowResizeFunc(nullptr);
   mGraphics = nullptr;
-  // Closes the window and deletes the graphics context; the delegate keeps the editor's size and
-  // scale, which the next view reports and the next editor opens at.
-  mPlug.CloseEditor();
+  mInHostResize = false;
+  // Ends the editor's gestures with the host, closes the window and deletes the graphics context;
+  // the delegate keeps the editor's size and scale, which the next view reports and the next
+  // editor opens at. Inside a callback the editor's code may still be running under us: its
+  // context is deleted when the callback returns.
+  if (mCallbackDepth > 0)
+    mClosedInCallback.emplace_back(mPlug.DetachEditor());
+  else
+    mPlug.CloseEditor();
 }
 
 void IPlugVST3View::CurrentSize(int& w, int& h) const
@@ -298,6 +320,7 @@ tresult PLUGIN_API IPlugVST3View::setContentScaleFactor(ScaleFactor factor)
   mScreenScale = factor;
   if (mGraphics)
   {
+    CallbackScope scope(*this);
     mGraphics->SetScreenScale(factor);
     mGraphics->SyncWindowSize();
   }

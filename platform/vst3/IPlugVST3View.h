@@ -21,12 +21,22 @@
 //   IPlugViewContentScaleSupport sets the screen scale (resolution of the bitmaps and the image).
 // - The view holds a reference to its plug-in, so the plug-in outlives every view it made, even
 //   when a host releases the plug-in first.
+// - Closing is safe at any moment. A callback of the host that runs editor code (X events, the
+//   timers, attached, a new screen scale) holds the view and marks the editor busy for its
+//   length; the editor calls into the host from there (beginEdit, performEdit, endEdit,
+//   resizeView), and a host may call removed() from inside, attach the view again or let go of
+//   it. removed() still ends the editor's gestures and takes its window and X connection away
+//   before it returns; only the deleting of the graphics context and its controls waits until
+//   the outermost callback returns.
 //
 // Threads: every call, and every run-loop callback, on the host's user-interface thread.
 
 #include <base/source/fobject.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
+
+#include <memory>
+#include <vector>
 
 namespace iplug
 {
@@ -35,6 +45,7 @@ class IPlugVST3;
 
 namespace igraphics
 {
+class IGraphics;
 class IGraphicsLinux;
 }
 
@@ -110,6 +121,9 @@ private:
     void (IPlugVST3View::*mTick)();
   };
 
+  // Held for the length of a host callback that runs editor code (see the list above).
+  class CallbackScope;
+
   void OnEvents();
   void OnFrameTick();
   void OnIdleTick();
@@ -125,6 +139,9 @@ private:
   igraphics::IGraphicsLinux* mGraphics = nullptr;
   float mScreenScale = 1.f;
   bool mInHostResize = false;
+  // Callbacks running now, and editors closed during them, deleted when the last one returns.
+  int mCallbackDepth = 0;
+  std::vector<std::unique_ptr<igraphics::IGraphics>> mClosedInCallback;
   EventHandler mEventHandler{*this};
   TimerHandler mFrameTimer{*this, &IPlugVST3View::OnFrameTick};
   TimerHandler mIdleTimer{*this, &IPlugVST3View::OnIdleTick};
