@@ -146,10 +146,11 @@ void IControl::PromptUserInput(int valIdx) {
 
 void IControl::OnTextEntryCompletion(const char* str, int valIdx) {
   const IParam* p = GetParam(valIdx);
-  if (!p || !str) return;
-  const double v = p->StringToValue(str);
+  double v = 0.0;
+  // Text that does not read as a value leaves the parameter as it is and tells the host nothing.
+  if (!p || !p->ReadValue(str, v)) return;
   if (mGraphics) mGraphics->BeginParamGesture(GetParamIdx(valIdx));
-  SetValue(p->ToNormalized(p->Constrain(v)), valIdx);
+  SetValue(p->ToNormalized(v), valIdx);
   SetDirty(true, valIdx);
   if (mGraphics) mGraphics->EndParamGesture(GetParamIdx(valIdx));
 }
