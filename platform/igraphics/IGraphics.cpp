@@ -571,8 +571,9 @@ void IGraphics::Draw() {
     mCornerResizer->SetClean();
   }
   DrawTextEntry();
-  EndFrame();
+  // Before the image goes out: a resize set off from there asks for a whole frame again.
   mFullRedraw = false;
+  EndFrame();
   mEntryShown = mTextEntry.has_value();
 }
 

@@ -635,16 +635,22 @@ void IGraphicsLinux::OnFrameTimer() {
 
 void IGraphicsLinux::SyncWindowSize() {
   if (!mWindow) return;
+  int pw = SurfaceWidth(), ph = SurfaceHeight();
+  if (pw == mWindow->winW && ph == mWindow->winH) return;
+  // The host first (a copy of the function: a host that closes the view from inside its resize
+  // takes it away). One that refuses has had the editor put back, and the window stays as it is.
+  if (const auto ask = mWindowResizeFunc; ask && !ask(pw, ph)) return;
+  // The host may have closed the window meanwhile, or the image changed again.
+  if (!mWindow) return;
   Window& w = *mWindow;
-  const int pw = SurfaceWidth(), ph = SurfaceHeight();
+  pw = SurfaceWidth();
+  ph = SurfaceHeight();
   if (pw == w.winW && ph == w.winH) return;
   w.winW = pw;
   w.winH = ph;
   const uint32_t size[2] = {static_cast<uint32_t>(pw), static_cast<uint32_t>(ph)};
   xcb_configure_window(w.conn, w.window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
   xcb_flush(w.conn);
-  // A copy: a host that closes the view from inside its resize takes the function away.
-  if (const auto ask = mWindowResizeFunc) ask(pw, ph);
 }
 
 void IGraphicsLinux::PlatformResize(int, int) {
@@ -662,7 +668,9 @@ void IGraphicsLinux::PlatformHideCursor(bool hide) {
 void IGraphicsLinux::PlatformPresent(cairo_surface_t* image) {
   if (!mWindow) return;
   SyncWindowSize();
-  if (mWindow) mWindow->Present(image, GetFrameRegion());
+  // Asking the host may have closed the window, or put the editor back at another size: a new
+  // image, which the next frame draws whole.
+  if (mWindow && GetSurface() == image) mWindow->Present(image, GetFrameRegion());
 }
 
 }  // namespace iplug::igraphics

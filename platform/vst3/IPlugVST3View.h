@@ -17,8 +17,12 @@
 //   window opens the view reports the size the opening will end at (the delegate's
 //   GetEditorOpeningScale); when the editor rescales itself (the corner resizer, or a layout
 //   that ends elsewhere than the delegate said) the view asks the host through
-//   IPlugFrame::resizeView, and copes with onSize arriving from inside that call.
-//   IPlugViewContentScaleSupport sets the screen scale (resolution of the bitmaps and the image).
+//   IPlugFrame::resizeView before its window changes, and copes with onSize arriving from inside
+//   that call. IPlugViewContentScaleSupport sets the screen scale (resolution of the bitmaps and
+//   the image), which asks the host the same way. A host that refuses (resizeView answers
+//   anything but kResultTrue) keeps the editor at the size the host has: the layout size, draw
+//   scale and screen scale it last took (or was told before attached) come back, the window
+//   keeps its size, and setContentScaleFactor answers kResultFalse.
 // - The view holds a reference to its plug-in, so the plug-in outlives every view it made, even
 //   when a host releases the plug-in first.
 // - Closing is safe at any moment. A callback of the host that runs editor code (X events, the
@@ -128,16 +132,29 @@ private:
   void OnFrameTick();
   void OnIdleTick();
   void Close();
+  // What an editor's size is made of.
+  struct EditorSize
+  {
+    int layoutW = 0, layoutH = 0;
+    float drawScale = 1.f, screenScale = 1.f;
+  };
+  // The size the editor opens at.
+  EditorSize OpeningSize() const;
+  static EditorSize SizeOf(const igraphics::IGraphics& graphics);
   // The size the view has now, in pixels; before the window opens, the size it will open at.
   void CurrentSize(int& w, int& h) const;
-  // The editor took a new size: ask the host to follow.
-  void RequestHostResize(int w, int h);
+  // The editor took a new size (w x h pixels): ask the host to follow. True when it did; a host
+  // that refuses has the editor put back to the size the host has (RestoreHostSize).
+  bool RequestHostResize(int w, int h);
+  void RestoreHostSize();
 
   IPlugVST3& mPlug;
   Steinberg::IPlugFrame* mFrame = nullptr;
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   igraphics::IGraphicsLinux* mGraphics = nullptr;
   float mScreenScale = 1.f;
+  // The editor's size as the host has it: what it was told before attached, or took since.
+  EditorSize mHostSize;
   bool mInHostResize = false;
   // Callbacks running now, and editors closed during them, deleted when the last one returns.
   int mCallbackDepth = 0;
