@@ -146,6 +146,12 @@ void IGraphics::SetScreenScale(float scale) {
   SetAllControlsDirty();
 }
 
+void IGraphics::SetBackgroundColor(const IColor& color) {
+  mBackgroundColor = color;
+  mFullRedraw = true;
+  SetAllControlsDirty();
+}
+
 // ---------------------------------------------------------------- resources
 
 std::vector<std::string> IGraphics::GetSearchFolders() const {
@@ -558,7 +564,7 @@ IGraphics::Bounds IGraphics::ExtentOf(const IControl& c) {
 
 void IGraphics::Draw() {
   BeginFrame();
-  if (mCairo) mCairo->Clear(COLOR_BLACK);
+  if (mCairo) mCairo->Clear(mBackgroundColor);
   for (auto& c : mControls) {
     if (!c->IsHidden())
       DrawTracked(*c);
@@ -611,7 +617,7 @@ void IGraphics::DrawDirty() {
   if (ownFrame) mFrameRegion = {x0, y0, x1, y1};
   if (mCairo) {
     mCairo->SetClip(x0, y0, x1, y1);
-    mCairo->Clear(COLOR_BLACK);
+    mCairo->Clear(mBackgroundColor);
   }
   bool overflow = false;
   auto redraw = [&](IControl& c) {

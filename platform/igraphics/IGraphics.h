@@ -77,6 +77,11 @@ public:
   // Window sizes on X11 are device pixels: the window holds the image pixel for pixel.
   float GetPlatformWindowScale() const { return mScreenScale; }
 
+  // The editor's background colour: what the image is cleared to behind every control, and what
+  // a window larger than the image shows beyond it. Black unless the layout sets another.
+  void SetBackgroundColor(const IColor& color);
+  const IColor& GetBackgroundColor() const { return mBackgroundColor; }
+
   // --- resources
   // Bitmaps and fonts are sought in the folders added here (in order), then, with a bundle
   // identifier set, in the resources of the bundle this code was loaded from, then, with a
@@ -183,7 +188,7 @@ public:
   void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend = nullptr);
   TextMetrics MeasureText(const IText& text, const char* str) const { return mFonts.Measure(text, str ? str : ""); }
 
-  // Whole frame: background colour, every visible control in order, resizer, text entry.
+  // Whole frame: the background colour, every visible control in order, resizer, text entry.
   void Draw();
   // Only the part of the image the dirty controls cover (what they painted last time and their
   // rectangles, to whole device pixels): it is cleared and every control that reaches into it is
@@ -257,6 +262,7 @@ private:
   static constexpr int kMaxLayoutSize = 4096;
   int mMinW = 1, mMaxW = kMaxLayoutSize, mMinH = 1, mMaxH = kMaxLayoutSize;
   float mScreenScale = 1.f;
+  IColor mBackgroundColor = COLOR_BLACK;
 
   std::vector<std::string> mResourceFolders;
   std::string mBundleID, mSharedResourcesSubPath;

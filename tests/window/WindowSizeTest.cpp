@@ -1,11 +1,13 @@
-// The editor's window when the host does not take the size the editor asks for: a host that
-// refuses a new size.
+// The editor's window when its size and the host's differ: a host that makes the editor's window
+// larger than the editor's image, and a host that refuses a size the editor asks for.
 //
 // Threads: the test's thread plays the host's user-interface thread throughout.
 
 #include "ViewFixture.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 using namespace Steinberg;
 using namespace wintest;
@@ -55,6 +57,32 @@ protected:
     EXPECT_EQ(DifferingPixels(), 0);
   }
 
+  // What the host does to an embedded window it gives its own size (GtkSocket does so).
+  void SizeChild(int w, int h)
+  {
+    const uint32_t size[2] = {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+    xcb_configure_window(mDisplay.Conn(), Child(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    mDisplay.Sync();
+    mLoop.Pump(60);
+  }
+
+  // Pixels of the child window (w x h) beyond the image that are not the colour.
+  int PixelsBeyondTheImageNotOf(int w, int h, const IColor& color)
+  {
+    G().Sync();
+    const std::vector<uint32_t> shot = mDisplay.Screenshot(Child(), w, h);
+    if (shot.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+      return -1;
+    const uint32_t rgb = static_cast<uint32_t>(color.R << 16 | color.G << 8 | color.B);
+    const int imageW = G().SurfaceWidth(), imageH = G().SurfaceHeight();
+    int other = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((x >= imageW || y >= imageH) && shot[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] != rgb)
+          ++other;
+    return other;
+  }
+
   void WaitForIdleTick()
   {
     const int ticks = mLoop.mIdleTicks;
@@ -63,6 +91,27 @@ protected:
     ASSERT_GT(mLoop.mIdleTicks, ticks) << "no idle tick within half a second";
   }
 };
+
+// A host that makes the editor's window larger than the image, as Ardour does: its plug-in
+// window is never narrower than its toolbar (438 pixels), and the socket that embeds the editor
+// gives the editor's window the socket's size. Beyond the image the window shows the editor's
+// background colour, also right after the editor shrank inside it.
+TEST_F(WindowSizeTest, BeyondTheImageTheWindowShowsTheBackgroundColour)
+{
+  const IColor background(255, 20, 110, 70);
+  mPlug->mLayoutExtra = [&](IGraphics& g) { g.SetBackgroundColor(background); };
+  Attach();
+  SizeChild(640, 620);
+  EXPECT_EQ(PixelsBeyondTheImageNotOf(640, 620, background), 0);
+  EXPECT_EQ(DifferingPixels(), 0);
+
+  // The corner takes the editor down to 0.67, 402 pixels; the host then sizes the window 438 wide.
+  DragCornerTo(0.6f);
+  ASSERT_EQ(G().SurfaceWidth(), 402);
+  SizeChild(438, 402);
+  EXPECT_EQ(PixelsBeyondTheImageNotOf(438, 402, background), 0);
+  EXPECT_EQ(DifferingPixels(), 0);
+}
 
 // A host whose resizeView answers kResultFalse: every request the editor makes is asked and
 // refused, and the editor goes back to the size the host has (layout size, draw scale and screen
