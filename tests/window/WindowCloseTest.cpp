@@ -193,6 +193,29 @@ TEST_F(WindowCloseTest, TheHostClosesTheViewFromInsideACallOfTheEditor)
   EXPECT_EQ(mLoop.mRefs.load(), 1u) << "every run-loop reference taken was given back";
 }
 
+// A layout that ends at another scale than the view reported has attached() ask the host for
+// the new size; a host that closes the view from inside that request gets attached() back with
+// nothing left open.
+TEST_F(WindowCloseTest, TheHostClosesTheViewFromInsideTheResizeThatAttachedAsksFor)
+{
+  mPlug->GetParam(kScale)->Set(1.25);
+  mView = MakeView();
+  ASSERT_NE(mView, nullptr);
+  mView->setFrame(&mFrame);
+  bool closed = false;
+  mFrame.mInside = [&](const ViewRect&) {
+    mFrame.mInside = nullptr;
+    closed = true;
+    EXPECT_EQ(mView->removed(), kResultOk);
+  };
+  EXPECT_EQ(mView->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(mView->GetGraphics(), nullptr);
+  EXPECT_EQ(mPlug->GetUI(), nullptr);
+  EXPECT_TRUE(mDisplay.Children(mParent).empty());
+  EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
+}
+
 // The host closes the view while a slider is held: it heard beginEdit and performEdits, and
 // hears endEdit once as the view goes, never again after.
 TEST_F(WindowCloseTest, ClosingInTheMiddleOfADragEndsItsGestureOnce)
