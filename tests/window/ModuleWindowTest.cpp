@@ -60,6 +60,16 @@ protected:
     ASSERT_TRUE(mHost.Ok());
   }
 
+  // Starts processing and attaches a new editor view to the host's parent window.
+  void StartAndAttach(IPlugView*& view)
+  {
+    ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
+    view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    view->setFrame(&mFrame);
+    ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  }
+
   wintest::ModuleWindowHost mHost;
   wintest::Display& mDisplay = mHost.mDisplay;
   wintest::RunLoop& mLoop = mHost.mLoop;
@@ -88,11 +98,8 @@ TEST_F(ModuleWindowFixture, AViewNeverAttachedOutlivesItsPlugIn)
 
 TEST_F(ModuleWindowFixture, AHostThatUnloadsWithTheViewOpen)
 {
-  ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
-  IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
-  ASSERT_NE(view, nullptr);
-  view->setFrame(&mFrame);
-  ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  IPlugView* view = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartAndAttach(view));
   mLoop.Pump(100);
   ASSERT_EQ(mDisplay.Children(mHost.mParent).size(), 1u);
 
@@ -165,11 +172,8 @@ TEST_F(ModuleWindowFixture, TypedTrimTextThatIsNoNumberLeavesTheTrimAsItWas)
   auto normalized = [](double db) { return (db + 6.0) / 12.0; };
   wintest::ComponentHandler handler;
   ASSERT_EQ(mInstance->Controller()->setComponentHandler(&handler), kResultOk);
-  ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
-  IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
-  ASSERT_NE(view, nullptr);
-  view->setFrame(&mFrame);
-  ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  IPlugView* view = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartAndAttach(view));
   mLoop.Pump(60);
   const std::vector<xcb_window_t> children = mDisplay.Children(mHost.mParent);
   ASSERT_EQ(children.size(), 1u);
