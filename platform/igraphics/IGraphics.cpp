@@ -146,12 +146,6 @@ void IGraphics::SetScreenScale(float scale) {
   SetAllControlsDirty();
 }
 
-void IGraphics::SetBackgroundColor(const IColor& color) {
-  mBackgroundColor = color;
-  mFullRedraw = true;
-  SetAllControlsDirty();
-}
-
 // ---------------------------------------------------------------- resources
 
 std::vector<std::string> IGraphics::GetSearchFolders() const {
@@ -560,6 +554,12 @@ IGraphics::Bounds IGraphics::ExtentOf(const IControl& c) {
   if (c.HasPaintedBounds()) b.Add(c.GetPaintedBounds());
   if (!c.IsHidden()) b.Add(c.GetRECT());
   return b;
+}
+
+void IGraphics::SetBackgroundColor(const IColor& color) {
+  mBackgroundColor = color;
+  mFullRedraw = true;
+  SetAllControlsDirty();
 }
 
 void IGraphics::Draw() {

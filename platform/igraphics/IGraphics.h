@@ -77,11 +77,6 @@ public:
   // Window sizes on X11 are device pixels: the window holds the image pixel for pixel.
   float GetPlatformWindowScale() const { return mScreenScale; }
 
-  // The editor's background colour: what the image is cleared to behind every control, and what
-  // a window larger than the image shows beyond it. Black unless the layout sets another.
-  void SetBackgroundColor(const IColor& color);
-  const IColor& GetBackgroundColor() const { return mBackgroundColor; }
-
   // --- resources
   // Bitmaps and fonts are sought in the folders added here (in order), then, with a bundle
   // identifier set, in the resources of the bundle this code was loaded from, then, with a
@@ -188,6 +183,11 @@ public:
   void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend = nullptr);
   TextMetrics MeasureText(const IText& text, const char* str) const { return mFonts.Measure(text, str ? str : ""); }
 
+  // The editor's background colour: what the image is cleared to behind every control, and what
+  // a window larger than the image shows beyond it. Black unless the layout sets another.
+  void SetBackgroundColor(const IColor& color);
+  const IColor& GetBackgroundColor() const { return mBackgroundColor; }
+
   // Whole frame: the background colour, every visible control in order, resizer, text entry.
   void Draw();
   // Only the part of the image the dirty controls cover (what they painted last time and their
@@ -262,7 +262,6 @@ private:
   static constexpr int kMaxLayoutSize = 4096;
   int mMinW = 1, mMaxW = kMaxLayoutSize, mMinH = 1, mMaxH = kMaxLayoutSize;
   float mScreenScale = 1.f;
-  IColor mBackgroundColor = COLOR_BLACK;
 
   std::vector<std::string> mResourceFolders;
   std::string mBundleID, mSharedResourcesSubPath;
@@ -299,6 +298,7 @@ private:
   int mSubpathSegments = 0;
   bool mPathHasJoins = false;
   PixelRect mFrameRegion;
+  IColor mBackgroundColor = COLOR_BLACK;
   // The next redraw draws the whole frame.
   bool mFullRedraw = true;
   bool mEntryShown = false;
