@@ -7,8 +7,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
 namespace iplug::igraphics {
 
@@ -260,16 +262,42 @@ IControl* IGraphics::GetControlAt(float x, float y) const {
   return nullptr;
 }
 
-void IGraphics::InformBegin(IControl* c) {
+void IGraphics::BeginParamGesture(int paramIdx) {
   if (!mDelegate) return;
+  // Kept before the host hears of it: a host that closes the editor from inside beginEdit gets
+  // its end.
+  mOpenGestures.push_back(paramIdx);
+  mDelegate->BeginInformHostOfParamChangeFromUI(paramIdx);
+}
+
+void IGraphics::EndParamGesture(int paramIdx) {
+  const auto open = std::find(mOpenGestures.rbegin(), mOpenGestures.rend(), paramIdx);
+  if (open == mOpenGestures.rend()) return;
+  // Dropped before the host hears of it: a close from inside endEdit does not end it again.
+  mOpenGestures.erase(std::next(open).base());
+  if (mDelegate) mDelegate->EndInformHostOfParamChangeFromUI(paramIdx);
+}
+
+void IGraphics::DetachDelegate() {
+  IGraphicsDelegate* delegate = mDelegate;
+  // Nothing set off by the host while the gestures end below reaches it again.
+  mDelegate = nullptr;
+  mEditorDelegate = nullptr;
+  mMouseCapture = nullptr;
+  const std::vector<int> open = std::move(mOpenGestures);
+  mOpenGestures.clear();
+  if (delegate)
+    for (auto it = open.rbegin(); it != open.rend(); ++it) delegate->EndInformHostOfParamChangeFromUI(*it);
+}
+
+void IGraphics::InformBegin(IControl* c) {
   for (int v = 0; v < c->NVals(); ++v)
-    if (c->GetParam(v)) mDelegate->BeginInformHostOfParamChangeFromUI(c->GetParamIdx(v));
+    if (c->GetParam(v)) BeginParamGesture(c->GetParamIdx(v));
 }
 
 void IGraphics::InformEnd(IControl* c) {
-  if (!mDelegate) return;
   for (int v = 0; v < c->NVals(); ++v)
-    if (c->GetParam(v)) mDelegate->EndInformHostOfParamChangeFromUI(c->GetParamIdx(v));
+    if (const int idx = c->GetParamIdx(v); idx != kNoParameter) EndParamGesture(idx);
 }
 
 void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
@@ -528,9 +556,15 @@ IGraphics::Bounds IGraphics::ExtentOf(const IControl& c) {
   return b;
 }
 
+void IGraphics::SetBackgroundColor(const IColor& color) {
+  mBackgroundColor = color;
+  mFullRedraw = true;
+  SetAllControlsDirty();
+}
+
 void IGraphics::Draw() {
   BeginFrame();
-  if (mCairo) mCairo->Clear(COLOR_BLACK);
+  if (mCairo) mCairo->Clear(mBackgroundColor);
   for (auto& c : mControls) {
     if (!c->IsHidden())
       DrawTracked(*c);
@@ -543,8 +577,9 @@ void IGraphics::Draw() {
     mCornerResizer->SetClean();
   }
   DrawTextEntry();
-  EndFrame();
+  // Before the image goes out: a resize set off from there asks for a whole frame again.
   mFullRedraw = false;
+  EndFrame();
   mEntryShown = mTextEntry.has_value();
 }
 
@@ -582,7 +617,7 @@ void IGraphics::DrawDirty() {
   if (ownFrame) mFrameRegion = {x0, y0, x1, y1};
   if (mCairo) {
     mCairo->SetClip(x0, y0, x1, y1);
-    mCairo->Clear(COLOR_BLACK);
+    mCairo->Clear(mBackgroundColor);
   }
   bool overflow = false;
   auto redraw = [&](IControl& c) {

@@ -36,7 +36,20 @@ public:
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
 
+  // Null once the editor has closed (DetachDelegate).
   IGraphicsDelegate* GetDelegate() const { return mDelegate; }
+
+  // A gesture on a parameter begins / ends: the host groups the edits in between. The context
+  // keeps the gestures it began with the host: each is ended once, an end without a begin goes
+  // nowhere, and the gestures still open when the editor closes are ended then.
+  void BeginParamGesture(int paramIdx);
+  void EndParamGesture(int paramIdx);
+  // The editor is closing (the delegate calls this): every gesture still open is ended, then the
+  // context lets go of its delegate, so that it reaches neither the plug-in nor the host any more
+  // (no edits, no parameters, no queued updates). It may still be inside one of its handlers (a
+  // host that closes the editor from inside a call the editor made); those run on to their end
+  // without effect, drawing offscreen only, until the context is deleted.
+  void DetachDelegate();
 
   // --- size and scale
   int Width() const { return mWidth; }
@@ -170,7 +183,12 @@ public:
   void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend = nullptr);
   TextMetrics MeasureText(const IText& text, const char* str) const { return mFonts.Measure(text, str ? str : ""); }
 
-  // Whole frame: background colour, every visible control in order, resizer, text entry.
+  // The editor's background colour: what the image is cleared to behind every control, and what
+  // a window larger than the image shows beyond it. Black unless the layout sets another.
+  void SetBackgroundColor(const IColor& color);
+  const IColor& GetBackgroundColor() const { return mBackgroundColor; }
+
+  // Whole frame: the background colour, every visible control in order, resizer, text entry.
   void Draw();
   // Only the part of the image the dirty controls cover (what they painted last time and their
   // rectangles, to whole device pixels): it is cleared and every control that reaches into it is
@@ -255,6 +273,8 @@ private:
   std::unique_ptr<ICornerResizerControl> mCornerResizer;
   bool mLayoutOnResize = false;
 
+  // Parameters of the gestures begun with the host and not yet ended, oldest first.
+  std::vector<int> mOpenGestures;
   IControl* mMouseCapture = nullptr;
   IControl* mMouseOver = nullptr;
   bool mMouseOverEnabled = false;
@@ -278,6 +298,7 @@ private:
   int mSubpathSegments = 0;
   bool mPathHasJoins = false;
   PixelRect mFrameRegion;
+  IColor mBackgroundColor = COLOR_BLACK;
   // The next redraw draws the whole frame.
   bool mFullRedraw = true;
   bool mEntryShown = false;
