@@ -68,6 +68,8 @@ void Quorvane::LayoutEditor(IGraphics* pGraphics)
   if (pGraphics == nullptr)
     return;
   IGraphics& g = *pGraphics;
+  g.SetBackgroundColor(IColor(255, (layout::kPanelRgb >> 16) & 0xFF, (layout::kPanelRgb >> 8) & 0xFF,
+                              layout::kPanelRgb & 0xFF));
   g.AttachBackground(layout::kBackground.file);
   g.LoadFont(layout::kFontID, layout::kFontFile);
   g.AttachCornerResizer(EUIResizerMode::Scale, false, COLOR_GRAY, COLOR_GRAY, COLOR_GRAY, 17.f);

@@ -4,6 +4,7 @@
 //
 // Threads: the test's thread plays the host's main and user-interface thread.
 
+#include "EditorLayout.h"
 #include "ModuleWindowHost.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,34 @@ TEST_F(ModuleWindowFixture, TypedTrimTextThatIsNoNumberLeavesTheTrimAsItWas)
   view->setFrame(nullptr);
   view->release();
   mInstance->Controller()->setComponentHandler(nullptr);
+}
+
+// Ardour's plug-in window is never narrower than its toolbar (438 pixels): at "UI Scale" 0.67
+// the editor's 402-pixel image sits in a wider window, which shows the panel's colour beside it.
+TEST_F(ModuleWindowFixture, AWindowWiderThanTheEditorShowsThePanelBesideIt)
+{
+  ASSERT_EQ(mInstance->SetState(qvtest::MakeState({0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 0.67}, 0)), kResultOk);
+  IPlugView* view = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartAndAttach(view));
+  mLoop.Pump(60);
+  const std::vector<xcb_window_t> children = mDisplay.Children(mHost.mParent);
+  ASSERT_EQ(children.size(), 1u);
+  constexpr int kImage = 402, kWidth = 438;
+  const uint32_t size[2] = {kWidth, kImage};
+  xcb_configure_window(mDisplay.Conn(), children[0], XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  mDisplay.Sync();
+  mLoop.Pump(60);
+
+  const std::vector<uint32_t> shot = mDisplay.Screenshot(children[0], kWidth, kImage);
+  ASSERT_EQ(shot.size(), static_cast<size_t>(kWidth * kImage));
+  int other = 0;
+  for (int y = 0; y < kImage; ++y)
+    for (int x = kImage; x < kWidth; ++x)
+      other += (shot[static_cast<size_t>(y * kWidth + x)] & 0xFFFFFF) != editorlayout::kPanelRgb;
+  EXPECT_EQ(other, 0) << "of " << (kWidth - kImage) * kImage << " pixels beside the image";
+  EXPECT_EQ(view->removed(), kResultOk);
+  view->setFrame(nullptr);
+  view->release();
 }
 
 TEST_F(ModuleWindowFixture, TheEditorOpenedAndClosedAHundredTimes)
