@@ -15,7 +15,6 @@
 #include "StrokeBatch.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +80,8 @@ public:
   // Bitmaps and fonts are sought in the folders added here (in order), then, with a bundle
   // identifier set, in the resources of the bundle this code was loaded from, then, with a
   // shared-resources sub-path, in ~/Music/<sub-path>/Resources, and last under the name itself.
+  // What is found is decoded once for the process and shared with every other context
+  // (SharedResources).
   // Folders that every new context starts with (tests and tools set them).
   static void SetDefaultResourceFolders(std::vector<std::string> folders);
   void AddResourceFolder(const std::string& folder) { mResourceFolders.push_back(folder); }
@@ -265,7 +266,6 @@ private:
 
   std::vector<std::string> mResourceFolders;
   std::string mBundleID, mSharedResourcesSubPath;
-  std::map<std::string, std::shared_ptr<const APIBitmap>> mBitmapCache;
   FontRegistry mFonts;
 
   std::vector<std::unique_ptr<IControl>> mControls;
