@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -128,14 +129,33 @@ APIBitmap::~APIBitmap() { cairo_surface_destroy(mSurface); }
 int APIBitmap::PixelWidth() const { return cairo_image_surface_get_width(mSurface); }
 int APIBitmap::PixelHeight() const { return cairo_image_surface_get_height(mSurface); }
 
-std::shared_ptr<const APIBitmap> APIBitmap::LoadPNG(const std::string& path, int scale) {
-  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+std::shared_ptr<const APIBitmap> APIBitmap::FromSurface(cairo_surface_t* s, int scale) {
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(s) <= 0 ||
       cairo_image_surface_get_height(s) <= 0) {
     cairo_surface_destroy(s);
     return nullptr;
   }
   return std::make_shared<const APIBitmap>(s, scale);
+}
+
+std::shared_ptr<const APIBitmap> APIBitmap::LoadPNG(const std::string& path, int scale) {
+  return FromSurface(cairo_image_surface_create_from_png(path.c_str()), scale);
+}
+
+std::shared_ptr<const APIBitmap> APIBitmap::DecodePNG(const unsigned char* data, std::size_t size, int scale) {
+  struct Reader {
+    const unsigned char* next;
+    std::size_t left;
+  } reader{data, data ? size : 0};
+  auto read = [](void* closure, unsigned char* out, unsigned int length) {
+    auto* r = static_cast<Reader*>(closure);
+    if (length > r->left) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, r->next, length);
+    r->next += length;
+    r->left -= length;
+    return CAIRO_STATUS_SUCCESS;
+  };
+  return FromSurface(cairo_image_surface_create_from_png_stream(read, &reader), scale);
 }
 
 const APIBitmap* APIBitmap::LayoutSized(int frames, bool framesAreHorizontal) const {
@@ -222,6 +242,17 @@ cairo_font_face_t* LoadFontFace(const std::string& path) {
     const std::lock_guard<std::mutex> lock(sFreeTypeMutex);
     FT_Library lib = FreeType();
     if (!lib || FT_New_Face(lib, path.c_str(), 0, &ftFace) != 0) return nullptr;
+  }
+  return WrapFace(ftFace);
+}
+
+cairo_font_face_t* LoadFontFace(const unsigned char* data, std::size_t size) {
+  if (!data || size == 0) return nullptr;
+  FT_Face ftFace = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(sFreeTypeMutex);
+    FT_Library lib = FreeType();
+    if (!lib || FT_New_Memory_Face(lib, data, static_cast<FT_Long>(size), 0, &ftFace) != 0) return nullptr;
   }
   return WrapFace(ftFace);
 }

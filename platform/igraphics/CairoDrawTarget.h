@@ -5,6 +5,7 @@
 
 #include "IDrawTarget.h"
 
+#include <cstddef>
 #include <limits>
 #include <map>
 #include <memory>
@@ -36,6 +37,8 @@ public:
 
   // Reads a PNG file; null when the file is missing or not a PNG.
   static std::shared_ptr<const APIBitmap> LoadPNG(const std::string& path, int scale);
+  // Decodes a PNG held in memory; null when the bytes are not a PNG.
+  static std::shared_ptr<const APIBitmap> DecodePNG(const unsigned char* data, std::size_t size, int scale);
 
   // For an image made at twice the layout size: the same image at layout size, each of its
   // frames reduced on its own (every 2 x 2 pixels averaged) to the layout frame size, so that
@@ -46,15 +49,18 @@ public:
   const APIBitmap* LayoutSized(int frames, bool framesAreHorizontal) const;
 
 private:
+  static std::shared_ptr<const APIBitmap> FromSurface(cairo_surface_t* surface, int scale);
+
   cairo_surface_t* mSurface;
   int mScale;
   mutable std::mutex mLayoutSizedMutex;
   mutable std::map<std::pair<int, bool>, std::unique_ptr<APIBitmap>> mLayoutSized;
 };
 
-// A TrueType face read from a file; null when unreadable. The caller holds its one reference
-// (cairo_font_face_destroy lets go of it).
+// A TrueType face read from a file, or from bytes that outlive it; null when unreadable. The
+// caller holds its one reference (cairo_font_face_destroy lets go of it).
 cairo_font_face_t* LoadFontFace(const std::string& path);
+cairo_font_face_t* LoadFontFace(const unsigned char* data, std::size_t size);
 
 // Whether str is well-formed UTF-8 (no stray or overlong bytes, no surrogates, nothing past
 // U+10FFFF). Cairo refuses anything else by putting its context in an error state.

@@ -160,7 +160,7 @@ std::vector<std::string> IGraphics::GetSearchFolders() const {
 IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHorizontal, int targetScale) {
   if (!name || nStates < 1) return {};
   if (targetScale <= 0) targetScale = std::max(1, static_cast<int>(std::ceil(mScreenScale)));
-  const auto found = LocateBitmap(name, targetScale, GetSearchFolders());
+  const auto found = LocateBitmap(name, targetScale, GetSearchFolders(), mEmbeddedResources);
   if (!found) return {};
   const std::shared_ptr<const APIBitmap> api = SharedResources::Get().Bitmap(*found);
   if (!api) return {};
@@ -179,9 +179,9 @@ IBitmap IGraphics::GetScaledBitmap(const IBitmap& src) {
 
 bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrPath) {
   if (!fontID || !fileNameOrPath) return false;
-  const auto path = LocateResource(fileNameOrPath, GetSearchFolders());
-  if (!path) return false;
-  cairo_font_face_t* face = SharedResources::Get().FontFace(FoundResource{*path, 1});
+  const auto found = LocateResource(fileNameOrPath, GetSearchFolders(), mEmbeddedResources);
+  if (!found) return false;
+  cairo_font_face_t* face = SharedResources::Get().FontFace(*found);
   const bool added = mFonts.AddFace(fontID, face);
   if (face) cairo_font_face_destroy(face);
   return added;

@@ -16,6 +16,7 @@ SharedResources::~SharedResources() { Clear(); }
 
 std::string SharedResources::KeyOf(const FoundResource& found) {
   std::string key = std::to_string(found.scale) + ":";
+  if (found.embedded) return key + "embedded:" + std::to_string(reinterpret_cast<uintptr_t>(found.embedded->data));
   std::error_code ec;
   const auto size = std::filesystem::file_size(found.path, ec);
   const auto time = std::filesystem::last_write_time(found.path, ec).time_since_epoch().count();
@@ -26,7 +27,8 @@ std::shared_ptr<const APIBitmap> SharedResources::Bitmap(const FoundResource& fo
   const std::string key = KeyOf(found);
   const std::lock_guard<std::mutex> lock(mMutex);
   if (auto it = mBitmaps.find(key); it != mBitmaps.end()) return it->second;
-  auto bitmap = APIBitmap::LoadPNG(found.path, found.scale);
+  auto bitmap = found.embedded ? APIBitmap::DecodePNG(found.embedded->data, found.embedded->size, found.scale)
+                               : APIBitmap::LoadPNG(found.path, found.scale);
   if (bitmap) mBitmaps.emplace(key, bitmap);
   return bitmap;
 }
@@ -38,7 +40,7 @@ cairo_font_face_t* SharedResources::FontFace(const FoundResource& found) {
   if (auto it = mFaces.find(key); it != mFaces.end()) {
     face = it->second;
   } else {
-    face = LoadFontFace(found.path);
+    face = found.embedded ? LoadFontFace(found.embedded->data, found.embedded->size) : LoadFontFace(found.path);
     if (!face) return nullptr;
     mFaces.emplace(key, face);
   }

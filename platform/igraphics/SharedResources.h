@@ -8,7 +8,8 @@
 //
 // An entry stays until Clear, which the module's exit calls (and the process's end); a context
 // still holding one (an editor left open) keeps it alive until it lets go. A file is known by its
-// path, size and modification time, so a file rewritten in place is decoded again.
+// path, size and modification time, so a file rewritten in place is decoded again; an embedded
+// file by its bytes.
 //
 // Threads: any user-interface thread, never the audio thread; editors may open on several
 // threads at once. Decoding happens under the cache's lock, so two editors asking for the same
