@@ -12,6 +12,10 @@
 #include "ISliderControl.h"
 #include "Quorvane.h"
 
+#if defined(QV_API_AAX)
+#  include "EmbeddedEditorResources.h"
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -59,7 +63,13 @@ IRECT ToIRECT(const layout::Rect& r)
 // User-interface thread, when the editor opens.
 IGraphics* Quorvane::MakeEditorGraphics()
 {
-  return MakeGraphics(*this, layout::kEditorWidth, layout::kEditorHeight, 60, 1.f);
+  IGraphics* g = MakeGraphics(*this, layout::kEditorWidth, layout::kEditorHeight, 60, 1.f);
+#if defined(QV_API_AAX)
+  // The AAX build has no bundle: its images and font are carried in its own library.
+  if (g != nullptr)
+    g->SetEmbeddedResources(&EmbeddedEditorResources());
+#endif
+  return g;
 }
 
 // User-interface thread, right after MakeEditorGraphics, once per opening.
