@@ -51,6 +51,10 @@ IBitmap Load(IGraphics& g, const layout::Bitmap& b)
 // The slider rows, top to bottom.
 constexpr int kSliderParams[layout::kNumSliders] = {kParamWidth20k, kParamWidth2k, kParamWidth200Hz,
                                                     kParamWidth20Hz, kParamMasterWidth};
+// The width sliders in the order "Width Gains" enables or disables them: the master width first,
+// then the bands from 20 kHz down (not the rows' order).
+constexpr int kWidthEnableOrder[layout::kNumSliders] = {kParamMasterWidth, kParamWidth20k, kParamWidth2k,
+                                                        kParamWidth200Hz, kParamWidth20Hz};
 // What the reset action sets to its default, in its order.
 constexpr int kResetParams[] = {kParamWidth20Hz, kParamWidth200Hz, kParamWidth2k, kParamWidth20k, kParamMasterWidth};
 
@@ -170,7 +174,7 @@ void Quorvane::OnParamChangeUI(int paramIdx, iplug::EParamSource)
 
   auto enableWidthSliders = [&] {
     const bool disable = !mWidthGains.load(std::memory_order_relaxed);
-    for (int sliderParam : kSliderParams)
+    for (int sliderParam : kWidthEnableOrder)
       g->DisableControl(sliderParam, disable);
   };
   auto updateCurveDisplay = [&] {
