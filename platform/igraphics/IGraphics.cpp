@@ -4,6 +4,7 @@
 #include "IGraphicsLinux.h"
 #include "IPlugParameter.h"
 #include "ResourceLookup.h"
+#include "SharedResources.h"
 
 #include <cairo.h>
 
@@ -159,17 +160,10 @@ std::vector<std::string> IGraphics::GetSearchFolders() const {
 IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHorizontal, int targetScale) {
   if (!name || nStates < 1) return {};
   if (targetScale <= 0) targetScale = std::max(1, static_cast<int>(std::ceil(mScreenScale)));
-  const auto found = LocateBitmap(name, targetScale, GetSearchFolders());
+  const auto found = LocateBitmap(name, targetScale, GetSearchFolders(), mEmbeddedResources);
   if (!found) return {};
-  const std::string key = found->path + "#" + std::to_string(found->scale);
-  std::shared_ptr<const APIBitmap> api;
-  if (auto it = mBitmapCache.find(key); it != mBitmapCache.end()) {
-    api = it->second;
-  } else {
-    api = APIBitmap::LoadPNG(found->path, found->scale);
-    if (!api) return {};
-    mBitmapCache.emplace(key, api);
-  }
+  const std::shared_ptr<const APIBitmap> api = SharedResources::Get().Bitmap(*found);
+  if (!api) return {};
   // Layout size: the image's pixels divided by its scale, the fraction dropped.
   return IBitmap(api, api->PixelWidth() / found->scale, api->PixelHeight() / found->scale, nStates,
                  framesAreHorizontal, found->scale, name);
@@ -185,8 +179,12 @@ IBitmap IGraphics::GetScaledBitmap(const IBitmap& src) {
 
 bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrPath) {
   if (!fontID || !fileNameOrPath) return false;
-  const auto path = LocateResource(fileNameOrPath, GetSearchFolders());
-  return path && mFonts.LoadFont(fontID, *path);
+  const auto found = LocateResource(fileNameOrPath, GetSearchFolders(), mEmbeddedResources);
+  if (!found) return false;
+  cairo_font_face_t* face = SharedResources::Get().FontFace(*found);
+  const bool added = mFonts.AddFace(fontID, face);
+  if (face) cairo_font_face_destroy(face);
+  return added;
 }
 
 // ---------------------------------------------------------------- controls

@@ -15,7 +15,6 @@
 #include "StrokeBatch.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +23,7 @@
 namespace iplug::igraphics {
 
 class IGEditorDelegate;
+struct EmbeddedResources;
 
 class IGraphics {
 public:
@@ -80,7 +80,9 @@ public:
   // --- resources
   // Bitmaps and fonts are sought in the folders added here (in order), then, with a bundle
   // identifier set, in the resources of the bundle this code was loaded from, then, with a
-  // shared-resources sub-path, in ~/Music/<sub-path>/Resources, and last under the name itself.
+  // shared-resources sub-path, in ~/Music/<sub-path>/Resources, then among the embedded files
+  // set here, and last under the name itself. What is found is decoded once for the process and
+  // shared with every other context (SharedResources).
   // Folders that every new context starts with (tests and tools set them).
   static void SetDefaultResourceFolders(std::vector<std::string> folders);
   void AddResourceFolder(const std::string& folder) { mResourceFolders.push_back(folder); }
@@ -89,8 +91,12 @@ public:
   const std::string& GetBundleID() const { return mBundleID; }
   void SetSharedResourcesSubPath(const std::string& p) { mSharedResourcesSubPath = p; }
   const std::string& GetSharedResourcesSubPath() const { return mSharedResourcesSubPath; }
-  // Every folder searched, in order (the name itself as a path comes after them).
+  // Every folder searched, in order (the embedded files and the name itself as a path come
+  // after them).
   std::vector<std::string> GetSearchFolders() const;
+  // The files a library carries in itself (the AAX build's images and font); null for none. The
+  // table outlives the context.
+  void SetEmbeddedResources(const EmbeddedResources* resources) { mEmbeddedResources = resources; }
 
   // targetScale 0 follows the screen. An image that is not found gives an empty bitmap.
   IBitmap LoadBitmap(const char* name, int nStates = 1, bool framesAreHorizontal = false, int targetScale = 0);
@@ -265,7 +271,7 @@ private:
 
   std::vector<std::string> mResourceFolders;
   std::string mBundleID, mSharedResourcesSubPath;
-  std::map<std::string, std::shared_ptr<const APIBitmap>> mBitmapCache;
+  const EmbeddedResources* mEmbeddedResources = nullptr;
   FontRegistry mFonts;
 
   std::vector<std::unique_ptr<IControl>> mControls;
