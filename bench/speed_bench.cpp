@@ -20,7 +20,8 @@
 // Given another build of the module (an earlier bundle's Contents/x86_64-linux/Quorvane.so), it
 // measures that one's plug-in rows too, interleaved with the rest, so that two builds can be
 // compared on a busy machine. Its instances are made first, before anything here imports wisdom
-// or measures plans, so that they plan as that build does on its own.
+// or measures plans, so that they plan as that build does on its own; at the end the two builds'
+// outputs of the same passes are compared bit for bit.
 
 #include "FFTOLAProcessor.h"
 #include "FFTWRealFFT.h"
@@ -36,6 +37,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -269,6 +271,20 @@ public:
     return worst;
   }
 
+  // Samples of the last pass's output (both channels) that differ, bit for bit, from another run's.
+  size_t DifferingSamples(const PluginRun& other) const
+  {
+    size_t differing = 0;
+    for (int c = 0; c < 2; ++c)
+    {
+      const std::vector<float>& a = mOut[c];
+      const std::vector<float>& b = other.mOut[c];
+      for (size_t i = 0; i < a.size(); ++i)
+        differing += i >= b.size() || std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+    }
+    return differing;
+  }
+
 private:
   void Process(size_t at, int frames, IParameterChanges* changes)
   {
@@ -483,6 +499,16 @@ int main(int argc, char** argv)
                 "first hop: min %.1f %%, median %.1f %%\n",
                 100.0 * otherWorstShare.Min(), 100.0 * otherWorstShare.Median(), 100.0 * otherWarmWorstShare.Min(),
                 100.0 * otherWarmWorstShare.Median());
+    // Both builds ran the same input through the same passes: a change that leaves the processing
+    // alone gives the same bits.
+    size_t differing = 0, compared = 0;
+    for (size_t i = 0; i < plugins.size(); ++i)
+    {
+      differing += plugins[i]->DifferingSamples(*otherPlugins[i]);
+      compared += 2 * static_cast<size_t>(16 * kSizes[i / 2].n);
+    }
+    std::printf("the last pass's output against the other build's, bit for bit: %zu of %zu samples differ\n",
+                differing, compared);
   }
 
   engines.clear();

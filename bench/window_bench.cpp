@@ -2,7 +2,11 @@
 // a parent window on an X server, the view's run-loop timers fired as the host's loop would.
 // Needs an X server: run it as scripts/with-xvfb build/bench/quorvane_window_bench.
 //
-// - attached() until the first frame is on screen (the window's pixels read back);
+// - attached() until the first frame is on screen (the window's pixels read back): the first
+//   opening after the module is entered, and a second opening of the same editor;
+// - resident memory: what the first open editor adds, and what each further instance's open
+//   editor adds (2, 20 and 50 instances, each with its editor open); and how far 1000 openings
+//   and closings of one editor drift from where the first left the process;
 // - one frame after the audio side produced new meter data: the idle tick (meters to the
 //   displays) and the frame tick (redraw, compare, send), at "UI Scale" 1.0 and 1.5;
 // - a frame tick with nothing dirty.
@@ -11,10 +15,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -23,39 +32,62 @@ namespace
 
 constexpr int kBlock = 2048;
 
-class EditorSession
+// Resident memory of the process in MB, after the allocator has handed its free pages back
+// (malloc_trim): memory in use, not the allocator's slack.
+double ResidentMB()
+{
+  malloc_trim(0);
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A started instance: its stored "UI Scale", then processing set up for kBlock.
+void Start(qvtest::Instance& instance, double uiScale)
+{
+  if (uiScale != 1.0)
+  {
+    auto values = qvtest::StateValues(qvtest::DefaultState());
+    values[10] = uiScale;
+    instance.SetState(qvtest::MakeState(values, 0));
+  }
+  instance.Start(44100.0, kBlock);
+}
+
+// One instance's editor view in a parent window of its own, made on top of every window before
+// it (the screenshots read what is on screen).
+class Editor
 {
 public:
-  explicit EditorSession(double uiScale)
+  Editor(wintest::ModuleWindowHost& host, qvtest::Instance& instance)
+  : mHost(host)
+  , mInstance(instance)
+  , mParent(host.mDisplay.CreateParent(1000, 1000))
   {
-    if (!mHost.Ok())
-      return;
-    if (uiScale != 1.0)
-    {
-      auto values = qvtest::StateValues(qvtest::DefaultState());
-      values[10] = uiScale;
-      mHost.mInstance->SetState(qvtest::MakeState(values, 0));
-    }
-    mHost.mInstance->Start(44100.0, kBlock);
-    mView = mHost.mInstance->Controller()->createView(Vst::ViewType::kEditor);
+    mView = mInstance.Controller()->createView(Vst::ViewType::kEditor);
     if (mView)
       mView->setFrame(&mHost.mFrame);
   }
 
-  ~EditorSession()
+  ~Editor()
   {
-    if (mAttached)
-      mView->removed();
+    Detach();
     if (mView)
     {
       mView->setFrame(nullptr);
       mView->release();
     }
+    mHost.mDisplay.DestroyWindow(mParent);
   }
+
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
 
   bool Attach()
   {
-    mAttached = mView && mView->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(mParent));
+    mAttached = mView && mView->attached(parent, kPlatformTypeX11EmbedWindowID) == kResultOk;
     return mAttached;
   }
 
@@ -71,7 +103,7 @@ public:
   {
     ViewRect r;
     mView->getSize(&r);
-    const auto children = mHost.mDisplay.Children(mHost.mParent);
+    const auto children = mHost.mDisplay.Children(mParent);
     if (children.empty())
       return false;
     for (int i = 0; i < 100000; ++i)
@@ -82,6 +114,8 @@ public:
     }
     return false;
   }
+
+  bool Open() { return Attach() && WaitForPicture(); }
 
   Linux::ITimerHandler* Timer(Linux::TimerInterval ms)
   {
@@ -101,48 +135,172 @@ public:
       mBlock.In(0)[i] = m + s;
       mBlock.In(1)[i] = m - s;
     }
-    mHost.mInstance->Processor()->process(mBlock.Data(kBlock));
+    mInstance.Processor()->process(mBlock.Data(kBlock));
   }
 
 private:
-  wintest::ModuleWindowHost mHost;
+  wintest::ModuleWindowHost& mHost;
+  qvtest::Instance& mInstance;
+  xcb_window_t mParent;
   IPlugView* mView = nullptr;
   bool mAttached = false;
   qvtest::Block<float> mBlock{kBlock};
   std::mt19937 mRng{7};
 };
 
-void BM_AttachedToFirstFrameOnScreen(benchmark::State& state)
+// The module with one instance and its editor.
+class EditorSession
 {
-  EditorSession s(1.0);
+public:
+  explicit EditorSession(double uiScale)
+  {
+    if (!mHost.Ok())
+      return;
+    Start(*mHost.mInstance, uiScale);
+    mEditor = std::make_unique<Editor>(mHost, *mHost.mInstance);
+  }
+
+  // False when there is no X server or no module.
+  bool Ok() const { return mEditor != nullptr; }
+  Editor& E() { return *mEditor; }
+
+private:
+  wintest::ModuleWindowHost mHost;
+  std::unique_ptr<Editor> mEditor;
+};
+
+constexpr const char* kNoEditor = "the view did not open (no X server, or no editor)";
+
+// The first opening in a freshly entered module: whatever the editor decodes, it decodes here.
+void BM_AttachedToFirstFrameFirstOpening(benchmark::State& state)
+{
   for (auto _ : state)
   {
-    if (!s.Attach() || !s.WaitForPicture())
+    state.PauseTiming();
+    auto s = std::make_unique<EditorSession>(1.0);
+    state.ResumeTiming();
+    if (!s->Ok() || !s->E().Open())
     {
-      state.SkipWithError("the view did not open (no X server, or no editor)");
+      state.SkipWithError(kNoEditor);
       break;
     }
     state.PauseTiming();
-    s.Detach();
+    s.reset();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_AttachedToFirstFrameOnScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttachedToFirstFrameFirstOpening)->Unit(benchmark::kMillisecond);
+
+// The same editor opened again after it was open once.
+void BM_AttachedToFirstFrameSecondOpening(benchmark::State& state)
+{
+  EditorSession s(1.0);
+  if (!s.Ok() || !s.E().Open())
+  {
+    state.SkipWithError(kNoEditor);
+    return;
+  }
+  s.E().Detach();
+  for (auto _ : state)
+  {
+    if (!s.E().Open())
+    {
+      state.SkipWithError(kNoEditor);
+      break;
+    }
+    state.PauseTiming();
+    s.E().Detach();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AttachedToFirstFrameSecondOpening)->Unit(benchmark::kMillisecond);
+
+// n instances, each with its editor open: what the first open editor adds to the process, and
+// what each further one adds on average (with 2 instances: the second instance's editor).
+void BM_ResidentMemoryOfOpenEditors(benchmark::State& state)
+{
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state)
+  {
+    wintest::ModuleWindowHost host;
+    if (!host.Ok())
+    {
+      state.SkipWithError(kNoEditor);
+      return;
+    }
+    std::vector<qvtest::Instance*> instances{host.mInstance.get()};
+    std::vector<std::unique_ptr<qvtest::Instance>> more;
+    for (int i = 1; i < n; ++i)
+      instances.push_back(more.emplace_back(std::make_unique<qvtest::Instance>(host.mFactory)).get());
+    for (qvtest::Instance* instance : instances)
+      Start(*instance, 1.0);
+    std::vector<std::unique_ptr<Editor>> editors;
+    auto open = [&](qvtest::Instance& instance) {
+      return editors.emplace_back(std::make_unique<Editor>(host, instance))->Open();
+    };
+    const double none = ResidentMB();
+    if (!open(*instances[0]))
+    {
+      state.SkipWithError(kNoEditor);
+      return;
+    }
+    const double one = ResidentMB();
+    for (int i = 1; i < n; ++i)
+      if (!open(*instances[static_cast<size_t>(i)]))
+      {
+        state.SkipWithError(kNoEditor);
+        return;
+      }
+    const double all = ResidentMB();
+    state.counters["first_editor_MB"] = one - none;
+    state.counters["further_editor_MB"] = (all - one) / (n - 1);
+    editors.clear();
+    more.clear();
+  }
+  state.SetLabel(std::to_string(n) + " instances");
+}
+BENCHMARK(BM_ResidentMemoryOfOpenEditors)->Arg(2)->Arg(20)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One editor opened and closed 1000 times: resident memory after the last closing against after
+// the first.
+void BM_ResidentMemoryOver1000Openings(benchmark::State& state)
+{
+  constexpr int kCycles = 1000;
+  for (auto _ : state)
+  {
+    EditorSession s(1.0);
+    double afterFirst = 0.0;
+    for (int i = 0; i < kCycles; ++i)
+    {
+      if (!s.Ok() || !s.E().Open())
+      {
+        state.SkipWithError(kNoEditor);
+        return;
+      }
+      s.E().Detach();
+      if (i == 0)
+        afterFirst = ResidentMB();
+    }
+    state.counters["resident_after_first_MB"] = afterFirst;
+    state.counters["drift_MB"] = ResidentMB() - afterFirst;
+  }
+}
+BENCHMARK(BM_ResidentMemoryOver1000Openings)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithMeterUpdate(benchmark::State& state)
 {
   EditorSession s(static_cast<double>(state.range(0)) / 100.0);
-  if (!s.Attach())
+  if (!s.Ok() || !s.E().Attach())
   {
-    state.SkipWithError("the view did not open (no X server, or no editor)");
+    state.SkipWithError(kNoEditor);
     return;
   }
-  Linux::ITimerHandler* idle = s.Timer(20);
-  Linux::ITimerHandler* frame = s.Timer(16);
+  Linux::ITimerHandler* idle = s.E().Timer(20);
+  Linux::ITimerHandler* frame = s.E().Timer(16);
   for (auto _ : state)
   {
     state.PauseTiming();
-    s.Audio();
+    s.E().Audio();
     state.ResumeTiming();
     idle->onTimer();
     frame->onTimer();
@@ -154,12 +312,12 @@ BENCHMARK(BM_FrameWithMeterUpdate)->Arg(100)->Arg(150)->Unit(benchmark::kMillise
 void BM_FrameWithNothingDirty(benchmark::State& state)
 {
   EditorSession s(1.0);
-  if (!s.Attach())
+  if (!s.Ok() || !s.E().Attach())
   {
-    state.SkipWithError("the view did not open (no X server, or no editor)");
+    state.SkipWithError(kNoEditor);
     return;
   }
-  Linux::ITimerHandler* frame = s.Timer(16);
+  Linux::ITimerHandler* frame = s.E().Timer(16);
   frame->onTimer();
   for (auto _ : state)
     frame->onTimer();

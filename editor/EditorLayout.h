@@ -39,6 +39,10 @@ inline constexpr Bitmap kTrimKnob{"TrimKnob.png", 101, 120, 12120};
 inline constexpr Bitmap kBitmaps[] = {kBackground, kCorrMeter, kBypassBtn, kLimiterBtn,
                                       kBlueBtn,    kWidthKnob, kWidthKnobBkg, kTrimKnob};
 
+// The panel's colour where the background's gradient ends (0xRRGGBB): what a window larger than
+// the editor shows beyond the background image.
+inline constexpr unsigned kPanelRgb = 0x16181d;
+
 inline constexpr const char* kFontID = "Poppins-Medium";
 inline constexpr const char* kFontFile = "Poppins-Medium.ttf";
 

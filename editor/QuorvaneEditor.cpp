@@ -12,6 +12,10 @@
 #include "ISliderControl.h"
 #include "Quorvane.h"
 
+#if defined(QV_API_AAX)
+#  include "EmbeddedEditorResources.h"
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +51,10 @@ IBitmap Load(IGraphics& g, const layout::Bitmap& b)
 // The slider rows, top to bottom.
 constexpr int kSliderParams[layout::kNumSliders] = {kParamWidth20k, kParamWidth2k, kParamWidth200Hz,
                                                     kParamWidth20Hz, kParamMasterWidth};
+// The width sliders in the order "Width Gains" enables or disables them: the master width first,
+// then the bands from 20 kHz down (not the rows' order).
+constexpr int kWidthEnableOrder[layout::kNumSliders] = {kParamMasterWidth, kParamWidth20k, kParamWidth2k,
+                                                        kParamWidth200Hz, kParamWidth20Hz};
 // What the reset action sets to its default, in its order.
 constexpr int kResetParams[] = {kParamWidth20Hz, kParamWidth200Hz, kParamWidth2k, kParamWidth20k, kParamMasterWidth};
 
@@ -59,7 +67,13 @@ IRECT ToIRECT(const layout::Rect& r)
 // User-interface thread, when the editor opens.
 IGraphics* Quorvane::MakeEditorGraphics()
 {
-  return MakeGraphics(*this, layout::kEditorWidth, layout::kEditorHeight, 60, 1.f);
+  IGraphics* g = MakeGraphics(*this, layout::kEditorWidth, layout::kEditorHeight, 60, 1.f);
+#if defined(QV_API_AAX)
+  // The AAX build has no bundle: its images and font are carried in its own library.
+  if (g != nullptr)
+    g->SetEmbeddedResources(&EmbeddedEditorResources());
+#endif
+  return g;
 }
 
 // User-interface thread, right after MakeEditorGraphics, once per opening.
@@ -68,6 +82,8 @@ void Quorvane::LayoutEditor(IGraphics* pGraphics)
   if (pGraphics == nullptr)
     return;
   IGraphics& g = *pGraphics;
+  g.SetBackgroundColor(IColor(255, (layout::kPanelRgb >> 16) & 0xFF, (layout::kPanelRgb >> 8) & 0xFF,
+                              layout::kPanelRgb & 0xFF));
   g.AttachBackground(layout::kBackground.file);
   g.LoadFont(layout::kFontID, layout::kFontFile);
   g.AttachCornerResizer(EUIResizerMode::Scale, false, COLOR_GRAY, COLOR_GRAY, COLOR_GRAY, 17.f);
@@ -158,7 +174,7 @@ void Quorvane::OnParamChangeUI(int paramIdx, iplug::EParamSource)
 
   auto enableWidthSliders = [&] {
     const bool disable = !mWidthGains.load(std::memory_order_relaxed);
-    for (int sliderParam : kSliderParams)
+    for (int sliderParam : kWidthEnableOrder)
       g->DisableControl(sliderParam, disable);
   };
   auto updateCurveDisplay = [&] {

@@ -70,7 +70,7 @@ constexpr Rgb Hex(unsigned v) { return {((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 
 
 // The palette: a dark blue-grey panel, light grey text, one warm and one cool accent.
 constexpr Rgb kPanelTop = Hex(0x20232a);
-constexpr Rgb kPanelBottom = Hex(0x16181d);
+constexpr Rgb kPanelBottom = Hex(kPanelRgb);
 constexpr Rgb kDeck = Hex(0x121419);
 constexpr Rgb kRecess = Hex(0x0b0c0f);
 constexpr Rgb kEdge = Hex(0x343944);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -25,6 +26,11 @@ FT_Library FreeType() {
   }();
   return library;
 }
+
+// Faces of the one library are made and let go under this lock: editors open on more than one
+// thread, and Cairo lets go of a face on whichever thread drops its last reference, at the
+// process's end too (a constant-initialised lock outlives every object made at run time).
+std::mutex sFreeTypeMutex;
 
 const cairo_user_data_key_t kFaceKey{};
 
@@ -123,8 +129,7 @@ APIBitmap::~APIBitmap() { cairo_surface_destroy(mSurface); }
 int APIBitmap::PixelWidth() const { return cairo_image_surface_get_width(mSurface); }
 int APIBitmap::PixelHeight() const { return cairo_image_surface_get_height(mSurface); }
 
-std::shared_ptr<const APIBitmap> APIBitmap::LoadPNG(const std::string& path, int scale) {
-  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+std::shared_ptr<const APIBitmap> APIBitmap::FromSurface(cairo_surface_t* s, int scale) {
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(s) <= 0 ||
       cairo_image_surface_get_height(s) <= 0) {
     cairo_surface_destroy(s);
@@ -133,9 +138,30 @@ std::shared_ptr<const APIBitmap> APIBitmap::LoadPNG(const std::string& path, int
   return std::make_shared<const APIBitmap>(s, scale);
 }
 
+std::shared_ptr<const APIBitmap> APIBitmap::LoadPNG(const std::string& path, int scale) {
+  return FromSurface(cairo_image_surface_create_from_png(path.c_str()), scale);
+}
+
+std::shared_ptr<const APIBitmap> APIBitmap::DecodePNG(const unsigned char* data, std::size_t size, int scale) {
+  struct Reader {
+    const unsigned char* next;
+    std::size_t left;
+  } reader{data, data ? size : 0};
+  auto read = [](void* closure, unsigned char* out, unsigned int length) {
+    auto* r = static_cast<Reader*>(closure);
+    if (length > r->left) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, r->next, length);
+    r->next += length;
+    r->left -= length;
+    return CAIRO_STATUS_SUCCESS;
+  };
+  return FromSurface(cairo_image_surface_create_from_png_stream(read, &reader), scale);
+}
+
 const APIBitmap* APIBitmap::LayoutSized(int frames, bool framesAreHorizontal) const {
   if (mScale != 2 || frames < 1) return nullptr;
   const auto key = std::make_pair(frames, framesAreHorizontal);
+  const std::lock_guard<std::mutex> lock(mLayoutSizedMutex);
   if (auto it = mLayoutSized.find(key); it != mLayoutSized.end()) return it->second.get();
 
   const int w = PixelWidth(), h = PixelHeight();
@@ -189,19 +215,58 @@ FontRegistry::~FontRegistry() {
   cairo_font_face_destroy(mFallback);
 }
 
-bool FontRegistry::LoadFont(const std::string& id, const std::string& path) {
-  FT_Library lib = FreeType();
-  if (!lib) return false;
-  FT_Face ftFace = nullptr;
-  if (FT_New_Face(lib, path.c_str(), 0, &ftFace) != 0) return false;
+namespace {
+
+// The Cairo face of a FreeType face just made (null when none was made); the FreeType face lives
+// exactly as long as the Cairo face that uses it.
+cairo_font_face_t* WrapFace(FT_Face ftFace) {
+  if (!ftFace) return nullptr;
   cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
-  // The FreeType face lives exactly as long as the Cairo face that uses it.
-  if (cairo_font_face_set_user_data(face, &kFaceKey, ftFace, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); }) !=
-      CAIRO_STATUS_SUCCESS) {
+  auto done = [](void* p) {
+    const std::lock_guard<std::mutex> lock(sFreeTypeMutex);
+    FT_Done_Face(static_cast<FT_Face>(p));
+  };
+  if (cairo_font_face_set_user_data(face, &kFaceKey, ftFace, done) != CAIRO_STATUS_SUCCESS) {
     cairo_font_face_destroy(face);
-    FT_Done_Face(ftFace);
-    return false;
+    done(ftFace);
+    return nullptr;
   }
+  return face;
+}
+
+}  // namespace
+
+cairo_font_face_t* LoadFontFace(const std::string& path) {
+  FT_Face ftFace = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(sFreeTypeMutex);
+    FT_Library lib = FreeType();
+    if (!lib || FT_New_Face(lib, path.c_str(), 0, &ftFace) != 0) return nullptr;
+  }
+  return WrapFace(ftFace);
+}
+
+cairo_font_face_t* LoadFontFace(const unsigned char* data, std::size_t size) {
+  if (!data || size == 0) return nullptr;
+  FT_Face ftFace = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(sFreeTypeMutex);
+    FT_Library lib = FreeType();
+    if (!lib || FT_New_Memory_Face(lib, data, static_cast<FT_Long>(size), 0, &ftFace) != 0) return nullptr;
+  }
+  return WrapFace(ftFace);
+}
+
+bool FontRegistry::LoadFont(const std::string& id, const std::string& path) {
+  cairo_font_face_t* face = LoadFontFace(path);
+  const bool added = AddFace(id, face);
+  if (face) cairo_font_face_destroy(face);
+  return added;
+}
+
+bool FontRegistry::AddFace(const std::string& id, cairo_font_face_t* face) {
+  if (!face) return false;
+  cairo_font_face_reference(face);
   auto [it, inserted] = mFaces.emplace(id, face);
   if (!inserted) {
     cairo_font_face_destroy(it->second);

@@ -5,9 +5,11 @@
 
 #include "IDrawTarget.h"
 
+#include <cstddef>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,8 @@ typedef struct _cairo_font_face cairo_font_face_t;
 namespace iplug::igraphics {
 
 // A decoded image (ARGB32, premultiplied) and the resolution it was made for (1 = layout size).
+// One image may be shared by graphics contexts on several user-interface threads: it is never
+// changed after decoding, and its layout-sized copies are made under a lock.
 class APIBitmap {
 public:
   APIBitmap(cairo_surface_t* surface, int scale);
@@ -33,19 +37,30 @@ public:
 
   // Reads a PNG file; null when the file is missing or not a PNG.
   static std::shared_ptr<const APIBitmap> LoadPNG(const std::string& path, int scale);
+  // Decodes a PNG held in memory; null when the bytes are not a PNG.
+  static std::shared_ptr<const APIBitmap> DecodePNG(const unsigned char* data, std::size_t size, int scale);
 
   // For an image made at twice the layout size: the same image at layout size, each of its
   // frames reduced on its own (every 2 x 2 pixels averaged) to the layout frame size, so that
   // drawing at scales up to 1 needs no reduction by more than half per frame. Frame k of the
-  // result starts at k times the layout frame size. Made once, on the user-interface thread;
-  // null for an image of another scale or frames that are not whole pixels at layout size.
+  // result starts at k times the layout frame size. Made once for every context that draws the
+  // image, and kept as long as the image; null for an image of another scale or frames that are
+  // not whole pixels at layout size.
   const APIBitmap* LayoutSized(int frames, bool framesAreHorizontal) const;
 
 private:
+  static std::shared_ptr<const APIBitmap> FromSurface(cairo_surface_t* surface, int scale);
+
   cairo_surface_t* mSurface;
   int mScale;
+  mutable std::mutex mLayoutSizedMutex;
   mutable std::map<std::pair<int, bool>, std::unique_ptr<APIBitmap>> mLayoutSized;
 };
+
+// A TrueType face read from a file, or from bytes that outlive it; null when unreadable. The
+// caller holds its one reference (cairo_font_face_destroy lets go of it).
+cairo_font_face_t* LoadFontFace(const std::string& path);
+cairo_font_face_t* LoadFontFace(const unsigned char* data, std::size_t size);
 
 // Whether str is well-formed UTF-8 (no stray or overlong bytes, no surrogates, nothing past
 // U+10FFFF). Cairo refuses anything else by putting its context in an error state.
@@ -69,6 +84,8 @@ public:
   FontRegistry& operator=(const FontRegistry&) = delete;
 
   bool LoadFont(const std::string& id, const std::string& path);
+  // Registers a face under id, taking a reference of its own (a face shared with other registries).
+  bool AddFace(const std::string& id, cairo_font_face_t* face);
   bool HasFont(const std::string& id) const { return mFaces.count(id) != 0; }
   cairo_font_face_t* Face(const std::string& id) const;
   TextMetrics Measure(const IText& text, std::string_view str) const;

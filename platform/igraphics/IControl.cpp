@@ -70,11 +70,11 @@ void IControl::SetValueToDefault(int valIdx) {
     const IParam* p = GetParam(v);
     if (!p) continue;
     // Inside a press the graphics context has already begun the host's gesture.
-    IGraphicsDelegate* d = mGraphics && mGraphics->GetCapturedControl() != this ? mGraphics->GetDelegate() : nullptr;
-    if (d) d->BeginInformHostOfParamChangeFromUI(GetParamIdx(v));
+    IGraphics* g = mGraphics && mGraphics->GetCapturedControl() != this ? mGraphics : nullptr;
+    if (g) g->BeginParamGesture(GetParamIdx(v));
     SetValue(p->GetDefault(true), v);
     SetDirty(true, v);
-    if (d) d->EndInformHostOfParamChangeFromUI(GetParamIdx(v));
+    if (g) g->EndParamGesture(GetParamIdx(v));
   }
 }
 
@@ -146,13 +146,13 @@ void IControl::PromptUserInput(int valIdx) {
 
 void IControl::OnTextEntryCompletion(const char* str, int valIdx) {
   const IParam* p = GetParam(valIdx);
-  if (!p || !str) return;
-  IGraphicsDelegate* d = mGraphics ? mGraphics->GetDelegate() : nullptr;
-  const double v = p->StringToValue(str);
-  if (d) d->BeginInformHostOfParamChangeFromUI(GetParamIdx(valIdx));
-  SetValue(p->ToNormalized(p->Constrain(v)), valIdx);
+  double v = 0.0;
+  // Text that does not read as a value leaves the parameter as it is and tells the host nothing.
+  if (!p || !p->ReadValue(str, v)) return;
+  if (mGraphics) mGraphics->BeginParamGesture(GetParamIdx(valIdx));
+  SetValue(p->ToNormalized(v), valIdx);
   SetDirty(true, valIdx);
-  if (d) d->EndInformHostOfParamChangeFromUI(GetParamIdx(valIdx));
+  if (mGraphics) mGraphics->EndParamGesture(GetParamIdx(valIdx));
 }
 
 void IControl::SetAnimation(IAnimationFunction f, int durationMs) {

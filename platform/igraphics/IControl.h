@@ -61,7 +61,8 @@ public:
   virtual void OnResize() {}
   virtual void OnRescale() {}
   virtual void OnEndAnimation();
-  // The typed-value entry calls this with the text typed; the default applies it to the parameter.
+  // The typed-value entry calls this with the text typed; the default applies it to the parameter
+  // as one gesture when it reads as a value, and does nothing otherwise.
   virtual void OnTextEntryCompletion(const char* str, int valIdx);
   virtual bool IsHit(float x, float y) const { return mTargetRECT.Contains(x, y); }
 

@@ -4,11 +4,14 @@
 #include "IGraphicsLinux.h"
 #include "IPlugParameter.h"
 #include "ResourceLookup.h"
+#include "SharedResources.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
 namespace iplug::igraphics {
 
@@ -157,17 +160,10 @@ std::vector<std::string> IGraphics::GetSearchFolders() const {
 IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHorizontal, int targetScale) {
   if (!name || nStates < 1) return {};
   if (targetScale <= 0) targetScale = std::max(1, static_cast<int>(std::ceil(mScreenScale)));
-  const auto found = LocateBitmap(name, targetScale, GetSearchFolders());
+  const auto found = LocateBitmap(name, targetScale, GetSearchFolders(), mEmbeddedResources);
   if (!found) return {};
-  const std::string key = found->path + "#" + std::to_string(found->scale);
-  std::shared_ptr<const APIBitmap> api;
-  if (auto it = mBitmapCache.find(key); it != mBitmapCache.end()) {
-    api = it->second;
-  } else {
-    api = APIBitmap::LoadPNG(found->path, found->scale);
-    if (!api) return {};
-    mBitmapCache.emplace(key, api);
-  }
+  const std::shared_ptr<const APIBitmap> api = SharedResources::Get().Bitmap(*found);
+  if (!api) return {};
   // Layout size: the image's pixels divided by its scale, the fraction dropped.
   return IBitmap(api, api->PixelWidth() / found->scale, api->PixelHeight() / found->scale, nStates,
                  framesAreHorizontal, found->scale, name);
@@ -183,8 +179,12 @@ IBitmap IGraphics::GetScaledBitmap(const IBitmap& src) {
 
 bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrPath) {
   if (!fontID || !fileNameOrPath) return false;
-  const auto path = LocateResource(fileNameOrPath, GetSearchFolders());
-  return path && mFonts.LoadFont(fontID, *path);
+  const auto found = LocateResource(fileNameOrPath, GetSearchFolders(), mEmbeddedResources);
+  if (!found) return false;
+  cairo_font_face_t* face = SharedResources::Get().FontFace(*found);
+  const bool added = mFonts.AddFace(fontID, face);
+  if (face) cairo_font_face_destroy(face);
+  return added;
 }
 
 // ---------------------------------------------------------------- controls
@@ -260,16 +260,42 @@ IControl* IGraphics::GetControlAt(float x, float y) const {
   return nullptr;
 }
 
-void IGraphics::InformBegin(IControl* c) {
+void IGraphics::BeginParamGesture(int paramIdx) {
   if (!mDelegate) return;
+  // Kept before the host hears of it: a host that closes the editor from inside beginEdit gets
+  // its end.
+  mOpenGestures.push_back(paramIdx);
+  mDelegate->BeginInformHostOfParamChangeFromUI(paramIdx);
+}
+
+void IGraphics::EndParamGesture(int paramIdx) {
+  const auto open = std::find(mOpenGestures.rbegin(), mOpenGestures.rend(), paramIdx);
+  if (open == mOpenGestures.rend()) return;
+  // Dropped before the host hears of it: a close from inside endEdit does not end it again.
+  mOpenGestures.erase(std::next(open).base());
+  if (mDelegate) mDelegate->EndInformHostOfParamChangeFromUI(paramIdx);
+}
+
+void IGraphics::DetachDelegate() {
+  IGraphicsDelegate* delegate = mDelegate;
+  // Nothing set off by the host while the gestures end below reaches it again.
+  mDelegate = nullptr;
+  mEditorDelegate = nullptr;
+  mMouseCapture = nullptr;
+  const std::vector<int> open = std::move(mOpenGestures);
+  mOpenGestures.clear();
+  if (delegate)
+    for (auto it = open.rbegin(); it != open.rend(); ++it) delegate->EndInformHostOfParamChangeFromUI(*it);
+}
+
+void IGraphics::InformBegin(IControl* c) {
   for (int v = 0; v < c->NVals(); ++v)
-    if (c->GetParam(v)) mDelegate->BeginInformHostOfParamChangeFromUI(c->GetParamIdx(v));
+    if (c->GetParam(v)) BeginParamGesture(c->GetParamIdx(v));
 }
 
 void IGraphics::InformEnd(IControl* c) {
-  if (!mDelegate) return;
   for (int v = 0; v < c->NVals(); ++v)
-    if (c->GetParam(v)) mDelegate->EndInformHostOfParamChangeFromUI(c->GetParamIdx(v));
+    if (const int idx = c->GetParamIdx(v); idx != kNoParameter) EndParamGesture(idx);
 }
 
 void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
@@ -528,9 +554,15 @@ IGraphics::Bounds IGraphics::ExtentOf(const IControl& c) {
   return b;
 }
 
+void IGraphics::SetBackgroundColor(const IColor& color) {
+  mBackgroundColor = color;
+  mFullRedraw = true;
+  SetAllControlsDirty();
+}
+
 void IGraphics::Draw() {
   BeginFrame();
-  if (mCairo) mCairo->Clear(COLOR_BLACK);
+  if (mCairo) mCairo->Clear(mBackgroundColor);
   for (auto& c : mControls) {
     if (!c->IsHidden())
       DrawTracked(*c);
@@ -543,8 +575,9 @@ void IGraphics::Draw() {
     mCornerResizer->SetClean();
   }
   DrawTextEntry();
-  EndFrame();
+  // Before the image goes out: a resize set off from there asks for a whole frame again.
   mFullRedraw = false;
+  EndFrame();
   mEntryShown = mTextEntry.has_value();
 }
 
@@ -582,7 +615,7 @@ void IGraphics::DrawDirty() {
   if (ownFrame) mFrameRegion = {x0, y0, x1, y1};
   if (mCairo) {
     mCairo->SetClip(x0, y0, x1, y1);
-    mCairo->Clear(COLOR_BLACK);
+    mCairo->Clear(mBackgroundColor);
   }
   bool overflow = false;
   auto redraw = [&](IControl& c) {

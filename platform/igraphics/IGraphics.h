@@ -15,7 +15,6 @@
 #include "StrokeBatch.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +23,7 @@
 namespace iplug::igraphics {
 
 class IGEditorDelegate;
+struct EmbeddedResources;
 
 class IGraphics {
 public:
@@ -36,7 +36,20 @@ public:
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
 
+  // Null once the editor has closed (DetachDelegate).
   IGraphicsDelegate* GetDelegate() const { return mDelegate; }
+
+  // A gesture on a parameter begins / ends: the host groups the edits in between. The context
+  // keeps the gestures it began with the host: each is ended once, an end without a begin goes
+  // nowhere, and the gestures still open when the editor closes are ended then.
+  void BeginParamGesture(int paramIdx);
+  void EndParamGesture(int paramIdx);
+  // The editor is closing (the delegate calls this): every gesture still open is ended, then the
+  // context lets go of its delegate, so that it reaches neither the plug-in nor the host any more
+  // (no edits, no parameters, no queued updates). It may still be inside one of its handlers (a
+  // host that closes the editor from inside a call the editor made); those run on to their end
+  // without effect, drawing offscreen only, until the context is deleted.
+  void DetachDelegate();
 
   // --- size and scale
   int Width() const { return mWidth; }
@@ -67,7 +80,9 @@ public:
   // --- resources
   // Bitmaps and fonts are sought in the folders added here (in order), then, with a bundle
   // identifier set, in the resources of the bundle this code was loaded from, then, with a
-  // shared-resources sub-path, in ~/Music/<sub-path>/Resources, and last under the name itself.
+  // shared-resources sub-path, in ~/Music/<sub-path>/Resources, then among the embedded files
+  // set here, and last under the name itself. What is found is decoded once for the process and
+  // shared with every other context (SharedResources).
   // Folders that every new context starts with (tests and tools set them).
   static void SetDefaultResourceFolders(std::vector<std::string> folders);
   void AddResourceFolder(const std::string& folder) { mResourceFolders.push_back(folder); }
@@ -76,8 +91,12 @@ public:
   const std::string& GetBundleID() const { return mBundleID; }
   void SetSharedResourcesSubPath(const std::string& p) { mSharedResourcesSubPath = p; }
   const std::string& GetSharedResourcesSubPath() const { return mSharedResourcesSubPath; }
-  // Every folder searched, in order (the name itself as a path comes after them).
+  // Every folder searched, in order (the embedded files and the name itself as a path come
+  // after them).
   std::vector<std::string> GetSearchFolders() const;
+  // The files a library carries in itself (the AAX build's images and font); null for none. The
+  // table outlives the context.
+  void SetEmbeddedResources(const EmbeddedResources* resources) { mEmbeddedResources = resources; }
 
   // targetScale 0 follows the screen. An image that is not found gives an empty bitmap.
   IBitmap LoadBitmap(const char* name, int nStates = 1, bool framesAreHorizontal = false, int targetScale = 0);
@@ -170,7 +189,12 @@ public:
   void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend = nullptr);
   TextMetrics MeasureText(const IText& text, const char* str) const { return mFonts.Measure(text, str ? str : ""); }
 
-  // Whole frame: background colour, every visible control in order, resizer, text entry.
+  // The editor's background colour: what the image is cleared to behind every control, and what
+  // a window larger than the image shows beyond it. Black unless the layout sets another.
+  void SetBackgroundColor(const IColor& color);
+  const IColor& GetBackgroundColor() const { return mBackgroundColor; }
+
+  // Whole frame: the background colour, every visible control in order, resizer, text entry.
   void Draw();
   // Only the part of the image the dirty controls cover (what they painted last time and their
   // rectangles, to whole device pixels): it is cleared and every control that reaches into it is
@@ -247,7 +271,7 @@ private:
 
   std::vector<std::string> mResourceFolders;
   std::string mBundleID, mSharedResourcesSubPath;
-  std::map<std::string, std::shared_ptr<const APIBitmap>> mBitmapCache;
+  const EmbeddedResources* mEmbeddedResources = nullptr;
   FontRegistry mFonts;
 
   std::vector<std::unique_ptr<IControl>> mControls;
@@ -255,6 +279,8 @@ private:
   std::unique_ptr<ICornerResizerControl> mCornerResizer;
   bool mLayoutOnResize = false;
 
+  // Parameters of the gestures begun with the host and not yet ended, oldest first.
+  std::vector<int> mOpenGestures;
   IControl* mMouseCapture = nullptr;
   IControl* mMouseOver = nullptr;
   bool mMouseOverEnabled = false;
@@ -278,6 +304,7 @@ private:
   int mSubpathSegments = 0;
   bool mPathHasJoins = false;
   PixelRect mFrameRegion;
+  IColor mBackgroundColor = COLOR_BLACK;
   // The next redraw draws the whole frame.
   bool mFullRedraw = true;
   bool mEntryShown = false;

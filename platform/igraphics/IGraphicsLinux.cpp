@@ -25,6 +25,17 @@ constexpr int kBandRows = 16;
 constexpr uint32_t kDoubleClickMs = 400;
 constexpr int kDoubleClickSlop = 4;
 constexpr uint16_t kButtonMasks = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
+// Past the far edge of any window (X coordinates are 16-bit).
+constexpr int kFarEdge = 32767;
+
+// A colour as the window's pixels hold it: red, green and blue premultiplied by alpha, as the
+// image holds a pixel cleared to it.
+uint32_t WindowPixel(const IColor& c) {
+  auto premultiplied = [&](int v) {
+    return static_cast<uint32_t>((std::clamp(v, 0, 255) * std::clamp(c.A, 0, 255) + 127) / 255);
+  };
+  return premultiplied(c.R) << 16 | premultiplied(c.G) << 8 | premultiplied(c.B);
+}
 
 // A reply freed when it goes out of scope.
 template <class T>
@@ -92,6 +103,10 @@ struct IGraphicsLinux::Window {
   xcb_colormap_t colormap = 0;
   xcb_cursor_t blankCursor = 0;
   int winW = 0, winH = 0;
+  // The editor's background colour: the window's own background and what the window shows
+  // beyond the image when the host makes it larger than the image.
+  uint32_t background = 0;
+  bool backgroundPending = false;
 
   // The image as the window has it: in shared memory, or in a copy of our own.
   int imgW = 0, imgH = 0;
@@ -226,6 +241,28 @@ struct IGraphicsLinux::Window {
     }
   }
 
+  void SetBackground(uint32_t pixel) {
+    if (pixel == background) return;
+    background = pixel;
+    xcb_change_gc(conn, gc, XCB_GC_FOREGROUND, &pixel);
+    xcb_change_window_attributes(conn, window, XCB_CW_BACK_PIXEL, &pixel);
+    backgroundPending = true;
+  }
+
+  // The part of the rectangle beyond the image, in the background colour.
+  void FillBeyondImage(int x, int y, int w, int h) {
+    const int r = std::min(x + w, kFarEdge), b = std::min(y + h, kFarEdge);
+    auto rect = [](int l, int t, int rr, int bb) {
+      return xcb_rectangle_t{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<uint16_t>(rr - l),
+                             static_cast<uint16_t>(bb - t)};
+    };
+    xcb_rectangle_t rects[2];
+    uint32_t n = 0;
+    if (r > imgW && b > y) rects[n++] = rect(std::max(x, imgW), y, r, b);  // right of the image
+    if (b > imgH && std::min(r, imgW) > x) rects[n++] = rect(x, std::max(y, imgH), std::min(r, imgW), b);  // below it
+    if (n > 0) xcb_poly_fill_rectangle(conn, window, gc, n, rects);
+  }
+
   // Copies what changed in the image into pixels and sends it, band by band. Nothing outside
   // region (the part the frame redrew) can differ from pixels, so only region is compared; the
   // bands stay at multiples of kBandRows, so each sends what comparing everything would.
@@ -236,6 +273,12 @@ struct IGraphicsLinux::Window {
     const uint8_t* src = cairo_image_surface_get_data(image);
     if (!src || w <= 0 || h <= 0) return;
     if (w != imgW || h != imgH) AllocImage(w, h);
+    // Beyond a new image, or in a new colour: whatever the window showed there before goes.
+    if (fullPending || backgroundPending) {
+      FillBeyondImage(0, 0, kFarEdge, kFarEdge);
+      backgroundPending = false;
+      xcb_flush(conn);
+    }
     if (fullPending) region = {0, 0, w, h};
     const int rx0 = std::clamp(region.x0, 0, w), rx1 = std::clamp(region.x1, 0, w);
     const int ry0 = std::clamp(region.y0, 0, h), ry1 = std::clamp(region.y1, 0, h);
@@ -295,6 +338,7 @@ struct IGraphicsLinux::Window {
     const int l = std::clamp(exL, 0, imgW), t = std::clamp(exT, 0, imgH);
     const int r = std::clamp(exR, 0, imgW), b = std::clamp(exB, 0, imgH);
     Put(l, t, r - l, b - t);
+    FillBeyondImage(exL, exT, exR - exL, exB - exT);
     xcb_flush(conn);
   }
 
@@ -411,7 +455,8 @@ bool IGraphicsLinux::OpenChildWindow(uint32_t parentWindow) {
   const int pw = SurfaceWidth(), ph = SurfaceHeight();
   w->window = xcb_generate_id(c);
   uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK;
-  uint32_t values[4] = {screen->black_pixel, 0,
+  w->background = WindowPixel(GetBackgroundColor());
+  uint32_t values[4] = {w->background, 0,
                         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                             XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS |
                             XCB_EVENT_MASK_STRUCTURE_NOTIFY,
@@ -432,8 +477,9 @@ bool IGraphicsLinux::OpenChildWindow(uint32_t parentWindow) {
   w->winH = ph;
 
   w->gc = xcb_generate_id(c);
-  const uint32_t noExposures = 0;
-  xcb_create_gc(c, w->gc, w->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  // Fills in the background colour, and no exposure events for our own drawing.
+  const uint32_t gcValues[2] = {w->background, 0};
+  xcb_create_gc(c, w->gc, w->window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
 
   // An empty cursor for drags that hide the pointer.
   {
@@ -635,15 +681,22 @@ void IGraphicsLinux::OnFrameTimer() {
 
 void IGraphicsLinux::SyncWindowSize() {
   if (!mWindow) return;
+  int pw = SurfaceWidth(), ph = SurfaceHeight();
+  if (pw == mWindow->winW && ph == mWindow->winH) return;
+  // The host first (a copy of the function: a host that closes the view from inside its resize
+  // takes it away). One that refuses has had the editor put back, and the window stays as it is.
+  if (const auto ask = mWindowResizeFunc; ask && !ask(pw, ph)) return;
+  // The host may have closed the window meanwhile, or the image changed again.
+  if (!mWindow) return;
   Window& w = *mWindow;
-  const int pw = SurfaceWidth(), ph = SurfaceHeight();
+  pw = SurfaceWidth();
+  ph = SurfaceHeight();
   if (pw == w.winW && ph == w.winH) return;
   w.winW = pw;
   w.winH = ph;
   const uint32_t size[2] = {static_cast<uint32_t>(pw), static_cast<uint32_t>(ph)};
   xcb_configure_window(w.conn, w.window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
   xcb_flush(w.conn);
-  if (mWindowResizeFunc) mWindowResizeFunc(pw, ph);
 }
 
 void IGraphicsLinux::PlatformResize(int, int) {
@@ -661,7 +714,11 @@ void IGraphicsLinux::PlatformHideCursor(bool hide) {
 void IGraphicsLinux::PlatformPresent(cairo_surface_t* image) {
   if (!mWindow) return;
   SyncWindowSize();
-  if (mWindow) mWindow->Present(image, GetFrameRegion());
+  // Asking the host may have closed the window, or put the editor back at another size: a new
+  // image, which the next frame draws whole.
+  if (!mWindow || GetSurface() != image) return;
+  mWindow->SetBackground(WindowPixel(GetBackgroundColor()));
+  mWindow->Present(image, GetFrameRegion());
 }
 
 }  // namespace iplug::igraphics

@@ -47,10 +47,11 @@ public:
   // One frame-timer tick: events, then animations and a redraw of what is dirty.
   void OnFrameTimer();
 
-  // Called when the window has taken a new size of its own accord (the editor was rescaled),
-  // with the size in pixels, so that the host can be asked to follow.
-  void SetWindowResizeFunc(std::function<void(int w, int h)> func) { mWindowResizeFunc = std::move(func); }
-  // Brings the window to the image's size after a change of the screen scale.
+  // Called before the window takes a new size of its own accord (the editor was rescaled), with
+  // the size in pixels, so that the host can be asked to follow; false when the host refused,
+  // and the window then keeps its size (whoever asked the host puts the editor back).
+  void SetWindowResizeFunc(std::function<bool(int w, int h)> func) { mWindowResizeFunc = std::move(func); }
+  // Brings the window to the image's size (after a rescale or a change of the screen scale).
   void SyncWindowSize();
 
   // What the window has been sent, for tests and benchmarks.
@@ -79,7 +80,7 @@ private:
   bool OpenChildWindow(uint32_t parentWindow);
   void HandleEvent(const void* event);
   std::unique_ptr<Window> mWindow;
-  std::function<void(int, int)> mWindowResizeFunc;
+  std::function<bool(int, int)> mWindowResizeFunc;
   bool mSharedMemoryAllowed = true;
 };
 

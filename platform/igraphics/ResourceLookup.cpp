@@ -4,6 +4,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,17 +19,33 @@ bool IsFile(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-std::optional<std::string> Find(const std::string& name, const std::vector<std::string>& folders) {
+// In the folders, then among the embedded files, then as a path.
+std::optional<FoundResource> Find(const std::string& name, int scale, const std::vector<std::string>& folders,
+                                  const EmbeddedResources* embedded) {
   if (name.empty()) return std::nullopt;
   for (const std::string& folder : folders) {
     const std::string p = (std::filesystem::path(folder) / name).string();
-    if (IsFile(p)) return p;
+    if (IsFile(p)) return FoundResource{p, scale};
   }
-  if (IsFile(name)) return name;
+  if (embedded)
+    if (const EmbeddedResource* e = embedded->Find(name)) return FoundResource{name, scale, e};
+  if (IsFile(name)) return FoundResource{name, scale};
   return std::nullopt;
 }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 }  // namespace
+
+const EmbeddedResource* EmbeddedResources::Find(std::string_view name) const {
+  for (std::size_t i = 0; i < count; ++i)
+    if (items[i].name && SameIgnoringCase(items[i].name, name)) return &items[i];
+  return nullptr;
+}
 
 std::string ScaledResourceName(const std::string& name, int scale) {
   if (scale <= 1) return name;
@@ -52,14 +70,16 @@ std::vector<int> ScaleSearchOrder(int targetScale) {
 }
 
 std::optional<FoundResource> LocateBitmap(const std::string& name, int targetScale,
-                                          const std::vector<std::string>& folders) {
+                                          const std::vector<std::string>& folders,
+                                          const EmbeddedResources* embedded) {
   for (int s : ScaleSearchOrder(targetScale))
-    if (auto p = Find(ScaledResourceName(name, s), folders)) return FoundResource{*p, s};
+    if (auto found = Find(ScaledResourceName(name, s), s, folders, embedded)) return found;
   return std::nullopt;
 }
 
-std::optional<std::string> LocateResource(const std::string& name, const std::vector<std::string>& folders) {
-  return Find(name, folders);
+std::optional<FoundResource> LocateResource(const std::string& name, const std::vector<std::string>& folders,
+                                            const EmbeddedResources* embedded) {
+  return Find(name, 1, folders, embedded);
 }
 
 std::optional<std::string> BundleResourcesOfModule(const std::string& modulePath) {

@@ -67,19 +67,27 @@ IGraphics* IGEditorDelegate::OpenEditor(void* pParent)
 
 void IGEditorDelegate::CloseEditor()
 {
+  delete DetachEditor();
+}
+
+IGraphics* IGEditorDelegate::DetachEditor()
+{
   IGraphics* graphics = mGraphics.load(std::memory_order_acquire);
   if (graphics == nullptr)
-    return;
+    return nullptr;
   OnUIClose();
   mLastWidth = graphics->Width();
   mLastHeight = graphics->Height();
   mLastScale = graphics->GetDrawScale();
   mHasLastSize = true;
   mSession.store(0, std::memory_order_relaxed);
+  // No editor is open from here on: a host that closes or opens the editor while it hears the
+  // gestures end below finds none.
   mGraphics.store(nullptr, std::memory_order_release);
-  graphics->CloseWindow();
   mSetControlValuesFunc = nullptr;
-  delete graphics;
+  graphics->DetachDelegate();
+  graphics->CloseWindow();
+  return graphics;
 }
 
 std::uint32_t IGEditorDelegate::SessionSeenFromAnotherThread() const

@@ -6,10 +6,10 @@
 // opening to the next.
 //
 // Threads:
-// - OpenEditor / CloseEditor / CreateGraphics / LayoutUI / ApplyPendingEditorUpdates: the
-//   user-interface (main) thread, the one that opens the window. Whoever hosts the window (the
-//   host wrapper's view, or a test) calls them; the thread that calls OpenEditor is the
-//   editor's thread until the next opening.
+// - OpenEditor / CloseEditor / DetachEditor / CreateGraphics / LayoutUI /
+//   ApplyPendingEditorUpdates: the user-interface (main) thread, the one that opens the window.
+//   Whoever hosts the window (the host wrapper's view, or a test) calls them; the thread that
+//   calls OpenEditor is the editor's thread until the next opening.
 // - GetUI() hands the graphics context only to the editor's thread; every other thread gets
 //   nullptr, so that no other thread can draw, move controls or meet a context being deleted.
 //   HasUI() answers on any thread.
@@ -68,9 +68,14 @@ public:
   // (nothing for the offscreen context); LayoutUI; OnUIOpen. Returns the context, which the
   // delegate owns (nullptr when none was made). An editor already open is returned as it is.
   virtual IGraphics* OpenEditor(void* pParent = nullptr);
-  // Closing: OnUIClose, remember the layout size and draw scale, close the platform window and
-  // delete the context with every control. Nothing happens while no editor is open.
+  // Closing: OnUIClose, remember the layout size and draw scale, end every gesture the editor
+  // began with the host, close the platform window and delete the context with every control.
+  // Nothing happens while no editor is open.
   virtual void CloseEditor();
+  // Closing as CloseEditor does, but the context, cut off from the plug-in and without a window,
+  // is handed to the caller to delete: for a caller inside one of the context's handlers, which
+  // must not free what that handler still uses. nullptr while no editor is open.
+  IGraphics* DetachEditor();
 
   // The context of the open editor, on the editor's thread; nullptr while no window exists and
   // on every other thread.

@@ -126,20 +126,22 @@ void IParam::GetDisplay(double value, bool normalized, std::string& text, bool w
   text.assign(buf, res.ec == std::errc() ? res.ptr : buf);
 }
 
-double IParam::StringToValue(const char* text) const
+bool IParam::ReadValue(const char* text, double& value) const
 {
   if (text == nullptr)
-    return mType == kTypeEnum ? 0.0 : Constrain(0.0);
+    return false;
 
   if (mType == kTypeEnum)
   {
     for (int i = 0; i < NDisplayTexts(); ++i)
       if (std::strcmp(text, GetDisplayText(i)) == 0)
-        return static_cast<double>(i);
-    return 0.0;
+      {
+        value = static_cast<double>(i);
+        return true;
+      }
+    return false;
   }
 
-  // Leading numeric part: optional white space and sign, then a number; 0 when there is none.
   const char* p = text;
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
     ++p;
@@ -149,23 +151,28 @@ double IParam::StringToValue(const char* text) const
     negative = (*p == '-');
     ++p;
   }
-  double v = 0.0;
   if (*p == '+' || *p == '-') // a second sign: no number (from_chars would take a minus itself)
-    return Constrain(0.0);
+    return false;
+  double v = 0.0;
   const auto res = std::from_chars(p, p + std::strlen(p), v, std::chars_format::general);
-  if (res.ec == std::errc() && std::isnan(v))
-    v = 0.0; // "nan" is no number either
-  else if (res.ec == std::errc::result_out_of_range)
+  if (res.ec == std::errc::result_out_of_range)
   {
     // Too large or too small for a double: an exponent with a minus sign means too small.
     const char* e = std::strpbrk(p, "eE");
     v = (e != nullptr && e[1] == '-') ? 0.0 : HUGE_VAL; // limited to the range below
   }
-  else if (res.ec != std::errc())
-    v = 0.0;
-  if (negative)
-    v = -v;
-  return Constrain(v);
+  else if (res.ec != std::errc() || std::isnan(v)) // "nan" is no number either
+    return false;
+  value = Constrain(negative ? -v : v);
+  return true;
+}
+
+double IParam::StringToValue(const char* text) const
+{
+  double value = 0.0;
+  if (ReadValue(text, value))
+    return value;
+  return mType == kTypeEnum ? 0.0 : Constrain(0.0);
 }
 
 } // namespace iplug

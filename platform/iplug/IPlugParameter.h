@@ -105,9 +105,12 @@ public:
     return s;
   }
 
-  // Text typed by a user or handed back by a host. Enumerated: the index of the matching value
-  // text, 0 when none matches. Otherwise the leading number (0 when none), limited to the range.
-  // Independent of the process locale.
+  // Text typed by a user or handed back by a host, read as a value. Enumerated: the index of the
+  // matching value text. Otherwise the leading number (optional white space and sign, then a
+  // number; not "nan"), limited to the range. False, and value untouched, when the text holds
+  // none. Independent of the process locale.
+  bool ReadValue(const char* text, double& value) const;
+  // As ReadValue, with 0 (limited to the range) for text that holds no value.
   double StringToValue(const char* text) const;
 
   const char* GetName() const { return mName.c_str(); }

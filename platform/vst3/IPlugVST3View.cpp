@@ -18,21 +18,32 @@ namespace
 // The range of screen scales a host may set: beyond it the image would be absurdly large.
 constexpr float kMinScreenScale = 0.25f;
 constexpr float kMaxScreenScale = 4.f;
+} // namespace
 
 // Holds a reference for the length of a callback, so that a host that releases the view from
-// inside it does not pull the object away under the callback.
-class KeepAlive
+// inside it does not pull the object away under the callback, and keeps every editor closed
+// meanwhile until the outermost callback returns.
+class IPlugVST3View::CallbackScope
 {
 public:
-  explicit KeepAlive(FUnknown& obj) : mObj(obj) { mObj.addRef(); }
-  ~KeepAlive() { mObj.release(); }
-  KeepAlive(const KeepAlive&) = delete;
-  KeepAlive& operator=(const KeepAlive&) = delete;
+  explicit CallbackScope(IPlugVST3View& view)
+  : mView(view)
+  {
+    mView.addRef();
+    ++mView.mCallbackDepth;
+  }
+  ~CallbackScope()
+  {
+    if (--mView.mCallbackDepth == 0)
+      mView.mClosedInCallback.clear();
+    mView.release();
+  }
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
 
 private:
-  FUnknown& mObj;
+  IPlugVST3View& mView;
 };
-} // namespace
 
 IPlugVST3View::IPlugVST3View(IPlugVST3& plug)
 : mPlug(plug)
@@ -44,6 +55,7 @@ IPlugVST3View::~IPlugVST3View()
 {
   // A host that releases an attached view without removed() still gets its run loop back.
   Close();
+  mClosedInCallback.clear();
   mPlug.ViewDestroyed(this);
   mPlug.release();
 }
@@ -83,13 +95,13 @@ tresult PLUGIN_API IPlugVST3View::TimerHandler::queryInterface(const TUID iid, v
 
 void PLUGIN_API IPlugVST3View::EventHandler::onFDIsSet(Linux::FileDescriptor)
 {
-  KeepAlive alive(static_cast<IPlugView&>(mView));
+  CallbackScope scope(mView);
   mView.OnEvents();
 }
 
 void PLUGIN_API IPlugVST3View::TimerHandler::onTimer()
 {
-  KeepAlive alive(static_cast<IPlugView&>(mView));
+  CallbackScope scope(mView);
   (mView.*mTick)();
 }
 
@@ -131,6 +143,10 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
       || !runLoop)
     return kResultFalse;
 
+  // The layout and the first frame run editor code that may call the host.
+  CallbackScope scope(*this);
+  // What the host has been told: the size the editor opens at.
+  mHostSize = OpeningSize();
   int reportedW = 0, reportedH = 0;
   CurrentSize(reportedW, reportedH);
 
@@ -149,7 +165,7 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
 
   mGraphics = window;
   mRunLoop = runLoop;
-  mGraphics->SetWindowResizeFunc([this](int w, int h) { RequestHostResize(w, h); });
+  mGraphics->SetWindowResizeFunc([this](int w, int h) { return RequestHostResize(w, h); });
   mRunLoop->registerEventHandler(&mEventHandler, mGraphics->GetFD());
   mRunLoop->registerTimer(&mFrameTimer, static_cast<Linux::TimerInterval>(1000 / std::max(1, mGraphics->FPS())));
   mRunLoop->registerTimer(&mIdleTimer, static_cast<Linux::TimerInterval>(kIdleTimerPeriodMs));
@@ -160,9 +176,13 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
   CurrentSize(w, h);
   if (w != reportedW || h != reportedH)
     RequestHostResize(w, h);
+  else
+    mHostSize = SizeOf(*window);
 
-  // The first frame goes out now rather than a timer tick later.
-  mGraphics->OnFrame();
+  // The first frame goes out now rather than a timer tick later, unless the host closed the view
+  // from inside its resize.
+  if (mGraphics == window)
+    mGraphics->OnFrame();
   return kResultOk;
 }
 
@@ -188,9 +208,41 @@ void IPlugVST3View::Close()
   }
   mGraphics->SetWindowResizeFunc(nullptr);
   mGraphics = nullptr;
-  // Closes the window and deletes the graphics context; the delegate keeps the editor's size and
-  // scale, which the next view reports and the next editor opens at.
-  mPlug.CloseEditor();
+  mInHostResize = false;
+  // Ends the editor's gestures with the host, closes the window and deletes the graphics context;
+  // the delegate keeps the editor's size and scale, which the next view reports and the next
+  // editor opens at. Inside a callback the editor's code may still be running under us: its
+  // context is deleted when the callback returns.
+  if (mCallbackDepth > 0)
+    mClosedInCallback.emplace_back(mPlug.DetachEditor());
+  else
+    mPlug.CloseEditor();
+}
+
+IPlugVST3View::EditorSize IPlugVST3View::OpeningSize() const
+{
+  // The layout size of the last close, else the plug-in's; the draw scale the plug-in says its
+  // opening will end at.
+  EditorSize size;
+  size.layoutW = mPlug.GetConfig().plugWidth;
+  size.layoutH = mPlug.GetConfig().plugHeight;
+  int lastW = 0, lastH = 0;
+  float lastScale = 1.f;
+  if (mPlug.GetLastEditorSize(lastW, lastH, lastScale))
+  {
+    size.layoutW = lastW;
+    size.layoutH = lastH;
+  }
+  size.drawScale = mPlug.GetEditorOpeningScale();
+  if (!(std::isfinite(size.drawScale) && size.drawScale > 0.f))
+    size.drawScale = 1.f;
+  size.screenScale = mScreenScale;
+  return size;
+}
+
+IPlugVST3View::EditorSize IPlugVST3View::SizeOf(const igraphics::IGraphics& graphics)
+{
+  return {graphics.Width(), graphics.Height(), graphics.GetDrawScale(), graphics.GetScreenScale()};
 }
 
 void IPlugVST3View::CurrentSize(int& w, int& h) const
@@ -202,33 +254,42 @@ void IPlugVST3View::CurrentSize(int& w, int& h) const
     return;
   }
   // Before the window opens: the size it will open at, so that attached need not ask the host
-  // again. The layout size is the one of the last close, else the plug-in's; the draw scale is
-  // the one the plug-in says its opening will end at.
-  int layoutW = mPlug.GetConfig().plugWidth, layoutH = mPlug.GetConfig().plugHeight;
-  int lastW = 0, lastH = 0;
-  float lastScale = 1.f;
-  if (mPlug.GetLastEditorSize(lastW, lastH, lastScale))
-  {
-    layoutW = lastW;
-    layoutH = lastH;
-  }
-  float drawScale = mPlug.GetEditorOpeningScale();
-  if (!(std::isfinite(drawScale) && drawScale > 0.f))
-    drawScale = 1.f;
-  w = igraphics::IGraphics::PixelSize(std::max(layoutW, 1), drawScale, mScreenScale);
-  h = igraphics::IGraphics::PixelSize(std::max(layoutH, 1), drawScale, mScreenScale);
+  // again.
+  const EditorSize size = OpeningSize();
+  w = igraphics::IGraphics::PixelSize(std::max(size.layoutW, 1), size.drawScale, size.screenScale);
+  h = igraphics::IGraphics::PixelSize(std::max(size.layoutH, 1), size.drawScale, size.screenScale);
 }
 
-void IPlugVST3View::RequestHostResize(int w, int h)
+bool IPlugVST3View::RequestHostResize(int w, int h)
 {
-  // The host answers with onSize, possibly from inside resizeView; a resize that the answer
-  // might set off again is not passed on twice.
+  // The host answers with onSize, possibly from inside resizeView; a request made while it
+  // answers (the editor put back below) is not passed on again.
   if (!mFrame || mInHostResize)
-    return;
+    return true;
+  igraphics::IGraphicsLinux* graphics = mGraphics;
   mInHostResize = true;
   ViewRect rect(0, 0, w, h);
-  mFrame->resizeView(this, &rect);
+  const bool taken = mFrame->resizeView(this, &rect) == kResultTrue;
+  // A host that closed the view from inside leaves nothing to keep in step.
+  if (graphics && mGraphics == graphics)
+  {
+    if (taken)
+      mHostSize = SizeOf(*graphics);
+    else
+      RestoreHostSize();
+  }
   mInHostResize = false;
+  return taken;
+}
+
+void IPlugVST3View::RestoreHostSize()
+{
+  // The layout size and both scales the host's size was made of; the window follows without the
+  // host being asked again.
+  mScreenScale = mHostSize.screenScale;
+  mGraphics->SetScreenScale(mHostSize.screenScale);
+  mGraphics->Resize(mHostSize.layoutW, mHostSize.layoutH, mHostSize.drawScale, false);
+  mGraphics->SyncWindowSize();
 }
 
 tresult PLUGIN_API IPlugVST3View::onWheel(float)
@@ -295,12 +356,21 @@ tresult PLUGIN_API IPlugVST3View::setContentScaleFactor(ScaleFactor factor)
 {
   if (!(std::isfinite(factor) && factor >= kMinScreenScale && factor <= kMaxScreenScale))
     return kInvalidArgument;
-  mScreenScale = factor;
-  if (mGraphics)
+  if (!mGraphics)
   {
-    mGraphics->SetScreenScale(factor);
-    mGraphics->SyncWindowSize();
+    mScreenScale = factor;
+    return kResultTrue;
   }
+  CallbackScope scope(*this);
+  mScreenScale = factor;
+  mGraphics->SetScreenScale(factor);
+  mGraphics->SyncWindowSize();
+  // A host that gives no room for the size this scale needs keeps the editor at the size it
+  // has, at the scale it had.
+  if (mScreenScale != factor)
+    return kResultFalse;
+  if (mGraphics)
+    mHostSize = SizeOf(*mGraphics);
   return kResultTrue;
 }
 

@@ -10,23 +10,37 @@
 //   connection's file descriptor, a frame timer at the editor's frame rate (events, animations,
 //   redraw of what is dirty) and the framework's 20 ms idle timer (IPlugAPIBase::OnTimer). All
 //   three are registered in attached() and unregistered in removed(), never from inside one of
-//   their own callbacks. On this platform the idle timer therefore runs only while a view is
+//   their own callbacks unless the host calls removed() from there. On this platform the idle timer therefore runs only while a view is
 //   attached; OnIdle has nothing to do without a window.
 // - Size: the editor's image, layout size x draw scale x screen scale, in pixels. The host may
 //   not resize the view (canResize false, checkSizeConstraint answers that size). Before the
 //   window opens the view reports the size the opening will end at (the delegate's
 //   GetEditorOpeningScale); when the editor rescales itself (the corner resizer, or a layout
 //   that ends elsewhere than the delegate said) the view asks the host through
-//   IPlugFrame::resizeView, and copes with onSize arriving from inside that call.
-//   IPlugViewContentScaleSupport sets the screen scale (resolution of the bitmaps and the image).
+//   IPlugFrame::resizeView before its window changes, and copes with onSize arriving from inside
+//   that call. IPlugViewContentScaleSupport sets the screen scale (resolution of the bitmaps and
+//   the image), which asks the host the same way. A host that refuses (resizeView answers
+//   anything but kResultTrue) keeps the editor at the size the host has: the layout size, draw
+//   scale and screen scale it last took (or was told before attached) come back, the window
+//   keeps its size, and setContentScaleFactor answers kResultFalse.
 // - The view holds a reference to its plug-in, so the plug-in outlives every view it made, even
 //   when a host releases the plug-in first.
+// - Closing is safe at any moment. A callback of the host that runs editor code (X events, the
+//   timers, attached, a new screen scale) holds the view and marks the editor busy for its
+//   length; the editor calls into the host from there (beginEdit, performEdit, endEdit,
+//   resizeView), and a host may call removed() from inside, attach the view again or let go of
+//   it. removed() still ends the editor's gestures and takes its window and X connection away
+//   before it returns; only the deleting of the graphics context and its controls waits until
+//   the outermost callback returns.
 //
 // Threads: every call, and every run-loop callback, on the host's user-interface thread.
 
 #include <base/source/fobject.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
+
+#include <memory>
+#include <vector>
 
 namespace iplug
 {
@@ -35,6 +49,7 @@ class IPlugVST3;
 
 namespace igraphics
 {
+class IGraphics;
 class IGraphicsLinux;
 }
 
@@ -110,21 +125,40 @@ private:
     void (IPlugVST3View::*mTick)();
   };
 
+  // Held for the length of a host callback that runs editor code (see the list above).
+  class CallbackScope;
+
   void OnEvents();
   void OnFrameTick();
   void OnIdleTick();
   void Close();
+  // What an editor's size is made of.
+  struct EditorSize
+  {
+    int layoutW = 0, layoutH = 0;
+    float drawScale = 1.f, screenScale = 1.f;
+  };
+  // The size the editor opens at.
+  EditorSize OpeningSize() const;
+  static EditorSize SizeOf(const igraphics::IGraphics& graphics);
   // The size the view has now, in pixels; before the window opens, the size it will open at.
   void CurrentSize(int& w, int& h) const;
-  // The editor took a new size: ask the host to follow.
-  void RequestHostResize(int w, int h);
+  // The editor took a new size (w x h pixels): ask the host to follow. True when it did; a host
+  // that refuses has the editor put back to the size the host has (RestoreHostSize).
+  bool RequestHostResize(int w, int h);
+  void RestoreHostSize();
 
   IPlugVST3& mPlug;
   Steinberg::IPlugFrame* mFrame = nullptr;
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   igraphics::IGraphicsLinux* mGraphics = nullptr;
   float mScreenScale = 1.f;
+  // The editor's size as the host has it: what it was told before attached, or took since.
+  EditorSize mHostSize;
   bool mInHostResize = false;
+  // Callbacks running now, and editors closed during them, deleted when the last one returns.
+  int mCallbackDepth = 0;
+  std::vector<std::unique_ptr<igraphics::IGraphics>> mClosedInCallback;
   EventHandler mEventHandler{*this};
   TimerHandler mFrameTimer{*this, &IPlugVST3View::OnFrameTick};
   TimerHandler mIdleTimer{*this, &IPlugVST3View::OnIdleTick};

@@ -7,6 +7,7 @@
 #include "ModuleEntry.h"
 #include "PluginFactory.h"
 #include "PluginIdentity.h"
+#include "SharedResources.h"
 
 #include <pluginterfaces/base/funknown.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -16,14 +17,17 @@
 
 using namespace Steinberg;
 
-// The module holds no state of its own: both hooks only report success.
+// Host's main thread, when it enters the module: nothing to set up.
 bool InitModule()
 {
   return true;
 }
 
+// Host's main thread, when it leaves the module: the editor's decoded images and font, kept for
+// every opening while the module is loaded, are let go (an editor still open keeps what it holds).
 bool DeinitModule()
 {
+  iplug::igraphics::SharedResources::Get().Clear();
   return true;
 }
 

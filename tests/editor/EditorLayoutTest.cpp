@@ -8,6 +8,7 @@
 #include "QuorvaneEditorSupport.h"
 
 #include "ResourceLookup.h"
+#include "SharedResources.h"
 
 #include <cairo.h>
 #include <unistd.h>
@@ -217,6 +218,33 @@ TEST_F(QuorvaneEditorTest, ReopeningBuildsFreshControlsAtTheRememberedScale) {
   g = Open();
   EXPECT_FLOAT_EQ(scaleAtLayout, 0.8f);
   EXPECT_FLOAT_EQ(g->GetDrawScale(), 1.25f);
+}
+
+// Every opening of every instance's editor draws with the images (and their layout-sized
+// copies) and the font face that the first opening decoded.
+TEST_F(QuorvaneEditorTest, ReopeningAndASecondInstanceDecodeNothingAgain) {
+  auto decodedOf = [](IGraphics* g) {
+    std::vector<const void*> decoded;
+    for (int i = 0; i < g->NControls(); ++i) {
+      if (auto* b = dynamic_cast<IBitmapBase*>(g->GetControl(i))) decoded.push_back(b->GetBitmap().GetAPIBitmap());
+      if (auto* s = dynamic_cast<IBSliderControl*>(g->GetControl(i))) decoded.push_back(s->GetTrackBitmap().GetAPIBitmap());
+    }
+    decoded.push_back(g->Fonts().Face(editorlayout::kFontID));
+    const APIBitmap* trim = dynamic_cast<IBitmapBase*>(g->GetControl(kIdxTrimKnob))->GetBitmap().GetAPIBitmap();
+    decoded.push_back(trim->LayoutSized(editorlayout::kTrimKnob.frames, false));
+    return decoded;
+  };
+  const std::vector<const void*> first = decodedOf(Open());
+  ASSERT_EQ(first.size(), 20u);  // 18 bitmaps of 13 controls, the face, the knob's layout-sized strip
+  EXPECT_EQ(std::count(first.begin(), first.end(), nullptr), 0);
+  const size_t held = SharedResources::Get().Size();
+  plug->CloseEditor();
+
+  EXPECT_EQ(decodedOf(Open()), first);
+  auto second = plugintest::MakeReady(44100, 512);
+  EXPECT_EQ(decodedOf(second->OpenEditor()), first);
+  EXPECT_EQ(SharedResources::Get().Size(), held);
+  second->CloseEditor();
 }
 
 TEST_F(QuorvaneEditorTest, MissingImagesGiveEmptyControlsAndNoDivisionByZeroFrames) {

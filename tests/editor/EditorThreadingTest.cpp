@@ -1,9 +1,11 @@
 // A host restoring states and presets on its own thread while the editor opens, draws and closes
-// on the user-interface thread and blocks run on the audio thread. Labelled "threading": under
-// ThreadSanitizer no race may be reported. Afterwards one tick brings the open editor to the
-// plug-in's values.
+// on the user-interface thread and blocks run on the audio thread; and two instances' editors
+// opening at once on two threads, sharing the images decoded for the process. Labelled
+// "threading": under ThreadSanitizer no race may be reported. Afterwards one tick brings the open
+// editor to the plug-in's values.
 
 #include "QuorvaneEditorSupport.h"
+#include "SharedResources.h"
 
 #include <atomic>
 #include <random>
@@ -76,4 +78,53 @@ TEST_F(QuorvaneEditorTest, RestoresOnAnotherThreadWhileTheEditorOpensDrawsAndClo
     EXPECT_DOUBLE_EQ(g->GetControl(i)->GetValue(), plug->GetParam(g->GetControl(i)->GetParamIdx())->GetNormalized()) << i;
   }
   EXPECT_DOUBLE_EQ(g->GetControl(kIdxTrimKnob)->GetValue(), plug->GetParam(kParamOutputTrim)->GetNormalized());
+}
+
+// Two instances' editors opening and closing at once, each on its own user-interface thread, from
+// a store that holds nothing yet, and making the layout-sized strip a frame at scale 1 draws from,
+// while the host restores states on a third instance: every opening gets the same decoded images
+// and strip. (The painting itself is left to one thread: ThreadSanitizer cannot see into Cairo's
+// own lock-free pools, which any two threads painting at once share.)
+TEST_F(QuorvaneEditorTest, TwoEditorsOpenAtOnceWhileAnotherInstanceRestores) {
+  SharedResources::Get().Clear();
+  auto other = plugintest::MakeReady(44100, 512);
+  auto restored = plugintest::MakeReady(44100, 512);
+  std::atomic<bool> done{false};
+  std::thread host([&] {
+    for (int n = 0; !done.load(); ++n) restored->RestorePreset(n % kNumPresets);
+  });
+
+  constexpr int kOpenings = 6;
+  struct Seen {
+    const APIBitmap* image;
+    const APIBitmap* layoutSized;
+  };
+  auto openAndClose = [](Quorvane& p, std::vector<Seen>& seen) {
+    for (int opening = 0; opening < kOpenings; ++opening) {
+      IGraphics* g = p.OpenEditor();
+      if (g == nullptr) return;
+      const APIBitmap* image = dynamic_cast<IBitmapBase*>(g->GetControl(kIdxTrimKnob))->GetBitmap().GetAPIBitmap();
+      seen.push_back({image, image ? image->LayoutSized(editorlayout::kTrimKnob.frames, false) : nullptr});
+      p.CloseEditor();
+    }
+  };
+  std::vector<Seen> seenA, seenB;
+  std::thread a([&] { openAndClose(*plug, seenA); });
+  std::thread b([&] { openAndClose(*other, seenB); });
+  a.join();
+  b.join();
+  done = true;
+  host.join();
+
+  ASSERT_EQ(seenA.size(), static_cast<size_t>(kOpenings));
+  ASSERT_EQ(seenB.size(), static_cast<size_t>(kOpenings));
+  ASSERT_NE(seenA[0].layoutSized, nullptr);
+  for (const auto* seen : {&seenA, &seenB})
+    for (const Seen& s : *seen) {
+      EXPECT_EQ(s.image, seenA[0].image);
+      EXPECT_EQ(s.layoutSized, seenA[0].layoutSized);
+    }
+  IGraphics* g = plug->OpenEditor();
+  g->OnFrame();
+  EXPECT_EQ(dynamic_cast<IBitmapBase*>(g->GetControl(kIdxTrimKnob))->GetBitmap().GetAPIBitmap(), seenA[0].image);
 }

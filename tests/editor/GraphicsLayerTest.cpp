@@ -535,9 +535,10 @@ TEST_F(GraphicsLayerTest, TypedValueEntryTakesKeysAndAppliesTheValue) {
   EXPECT_DOUBLE_EQ(knob->GetValue(), 3.5 / 12.0);
   EXPECT_EQ(delegate.log, (std::vector<std::string>{"begin 8", "send 8", "end 8"}));
 
-  // Escape leaves the parameter alone; out-of-range and unreadable text is limited to the range.
+  // Escape leaves the parameter alone, and so does text that holds no number; out-of-range text
+  // is limited to the range.
   struct Case { const char* typed; bool commit; double expect; };
-  for (const Case& c : {Case{"4", false, -2.5}, Case{"99", true, 6.0}, Case{"abc", true, 0.0}, Case{"-100", true, -6.0}}) {
+  for (const Case& c : {Case{"4", false, -2.5}, Case{"99", true, 6.0}, Case{"abc", true, 6.0}, Case{"-100", true, -6.0}}) {
     knob->PromptUserInput(0);
     g->OnKeyDown(0, 0, IKeyPress(c.typed));
     g->OnKeyDown(0, 0, IKeyPress(c.commit ? EVKey::Return : EVKey::Escape));

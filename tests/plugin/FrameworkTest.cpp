@@ -156,6 +156,34 @@ TEST(IParam, TextToValue)
     EXPECT_EQ(w.StringToValue(c.text), c.value) << '"' << c.text << '"';
 }
 
+// Whether a text holds a value at all: what a typed entry that holds none leaves alone.
+TEST(IParam, TextThatHoldsNoValueReadsAsNone)
+{
+  IParam d;
+  d.InitDouble("Trim", 0, -6, 6, 0.1, "dB");
+  IParam e;
+  e.InitEnum("Mode", 0, 2, "", 0, "", "Stereo", "Mono Mix");
+  const struct
+  {
+    const IParam& param;
+    const char* text;
+    bool reads;
+    double value;
+  } cases[] = {{d, "xyz", false, 0},   {d, "", false, 0},      {d, " ", false, 0},     {d, "-", false, 0},
+               {d, ".", false, 0},     {d, "nan", false, 0},   {d, "--5", false, 0},   {d, "dB 2", false, 0},
+               {d, "2.5xyz", true, 2.5}, {d, " -1.5 dB", true, -1.5}, {d, "12", true, 6}, {d, "-1e999", true, -6},
+               {d, "1e-999", true, 0}, {e, "Mono Mix", true, 1}, {e, "mono mix", false, 0}, {e, "1", false, 0}};
+  for (const auto& c : cases)
+  {
+    double value = -99.0;
+    EXPECT_EQ(c.param.ReadValue(c.text, value), c.reads) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.reads ? c.value : -99.0) << '"' << c.text << '"';
+  }
+  double value = -99.0;
+  EXPECT_FALSE(d.ReadValue(nullptr, value));
+  EXPECT_EQ(value, -99.0);
+}
+
 TEST(IParam, TextsDoNotDependOnTheLocale)
 {
   IParam d;

@@ -1,17 +1,20 @@
 // The shipped module's editor view, loaded from disk as a host loads it (dlopen, ModuleEntry,
-// GetPluginFactory), on a real X server: a scan without a display, a view never attached, and a
-// host that unloads the plug-in while its view is still open.
+// GetPluginFactory), on a real X server: a scan without a display, a view never attached, a
+// host that unloads the plug-in while its view is still open, and a value typed into the editor.
 //
 // Threads: the test's thread plays the host's main and user-interface thread.
 
+#include "EditorLayout.h"
 #include "ModuleWindowHost.h"
 
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Steinberg;
@@ -58,6 +61,16 @@ protected:
     ASSERT_TRUE(mHost.Ok());
   }
 
+  // Starts processing and attaches a new editor view to the host's parent window.
+  void StartAndAttach(IPlugView*& view)
+  {
+    ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
+    view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    view->setFrame(&mFrame);
+    ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  }
+
   wintest::ModuleWindowHost mHost;
   wintest::Display& mDisplay = mHost.mDisplay;
   wintest::RunLoop& mLoop = mHost.mLoop;
@@ -86,11 +99,8 @@ TEST_F(ModuleWindowFixture, AViewNeverAttachedOutlivesItsPlugIn)
 
 TEST_F(ModuleWindowFixture, AHostThatUnloadsWithTheViewOpen)
 {
-  ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
-  IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
-  ASSERT_NE(view, nullptr);
-  view->setFrame(&mFrame);
-  ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  IPlugView* view = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartAndAttach(view));
   mLoop.Pump(100);
   ASSERT_EQ(mDisplay.Children(mHost.mParent).size(), 1u);
 
@@ -150,6 +160,94 @@ TEST_F(ModuleWindowFixture, TheSizeReportedBeforeAttachingIsTheSizeTheEditorOpen
     view->setFrame(nullptr);
     view->release();
   }
+}
+
+// Typing a value into the trim readout of the shipped editor (a double click under the knob,
+// the text, Return): text that reads as a number sets the trim as one gesture (its leading
+// numeric part, limited to -6 .. +6 dB); text that does not leaves the trim as it was and tells
+// the host nothing.
+TEST_F(ModuleWindowFixture, TypedTrimTextThatIsNoNumberLeavesTheTrimAsItWas)
+{
+  constexpr Vst::ParamID kTrim = 8;
+  constexpr double kTrimBefore = 3.0; // dB
+  auto normalized = [](double db) { return (db + 6.0) / 12.0; };
+  wintest::ComponentHandler handler;
+  ASSERT_EQ(mInstance->Controller()->setComponentHandler(&handler), kResultOk);
+  IPlugView* view = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartAndAttach(view));
+  mLoop.Pump(60);
+  const std::vector<xcb_window_t> children = mDisplay.Children(mHost.mParent);
+  ASSERT_EQ(children.size(), 1u);
+
+  const struct
+  {
+    const char* typed;
+    double db;
+  } cases[] = {{"xyz", kTrimBefore}, {"", kTrimBefore}, {"-", kTrimBefore}, {".x", kTrimBefore},
+               {"-1.5", -1.5},       {"2.5xyz", 2.5},    {"12", 6.0},       {"-9", -6.0}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "typed \"" << c.typed << '"');
+    ASSERT_EQ(mInstance->Controller()->setParamNormalized(kTrim, normalized(kTrimBefore)), kResultOk);
+    mLoop.Pump(40);
+    mDisplay.MoveTo(children[0], 471, 575);
+    for (int click = 0; click < 2; ++click)
+    {
+      mDisplay.Button(1, true);
+      mDisplay.Button(1, false);
+    }
+    mLoop.Pump(40);
+    handler.mLog.clear();
+    // Backspace takes away the value the entry opens with; then the text and Return.
+    std::vector<uint32_t> keysyms{0xff08};
+    for (const char* ch = c.typed; *ch; ++ch)
+      keysyms.push_back(static_cast<unsigned char>(*ch));
+    keysyms.push_back(0xff0d);
+    for (uint32_t keysym : keysyms)
+    {
+      const uint8_t code = mDisplay.Keycode(keysym);
+      ASSERT_NE(code, 0) << "no key types " << keysym;
+      mDisplay.Key(code, true);
+      mDisplay.Key(code, false);
+    }
+    mLoop.Pump(40);
+    EXPECT_NEAR(mInstance->HostValue(kTrim), normalized(c.db), 1e-9);
+    const std::vector<std::string> heard = c.db != kTrimBefore ? std::vector<std::string>{"b8", "p8", "e8"}
+                                                                : std::vector<std::string>{};
+    EXPECT_EQ(handler.mLog, heard);
+  }
+  EXPECT_EQ(view->removed(), kResultOk);
+  view->setFrame(nullptr);
+  view->release();
+  mInstance->Controller()->setComponentHandler(nullptr);
+}
+
+// Ardour's plug-in window is never narrower than its toolbar (438 pixels): at "UI Scale" 0.67
+// the editor's 402-pixel image sits in a wider window, which shows the panel's colour beside it.
+TEST_F(ModuleWindowFixture, AWindowWiderThanTheEditorShowsThePanelBesideIt)
+{
+  ASSERT_EQ(mInstance->SetState(qvtest::MakeState({0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 0.67}, 0)), kResultOk);
+  IPlugView* view = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartAndAttach(view));
+  mLoop.Pump(60);
+  const std::vector<xcb_window_t> children = mDisplay.Children(mHost.mParent);
+  ASSERT_EQ(children.size(), 1u);
+  constexpr int kImage = 402, kWidth = 438;
+  const uint32_t size[2] = {kWidth, kImage};
+  xcb_configure_window(mDisplay.Conn(), children[0], XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  mDisplay.Sync();
+  mLoop.Pump(60);
+
+  const std::vector<uint32_t> shot = mDisplay.Screenshot(children[0], kWidth, kImage);
+  ASSERT_EQ(shot.size(), static_cast<size_t>(kWidth * kImage));
+  int other = 0;
+  for (int y = 0; y < kImage; ++y)
+    for (int x = kImage; x < kWidth; ++x)
+      other += (shot[static_cast<size_t>(y * kWidth + x)] & 0xFFFFFF) != editorlayout::kPanelRgb;
+  EXPECT_EQ(other, 0) << "of " << (kWidth - kImage) * kImage << " pixels beside the image";
+  EXPECT_EQ(view->removed(), kResultOk);
+  view->setFrame(nullptr);
+  view->release();
 }
 
 TEST_F(ModuleWindowFixture, TheEditorOpenedAndClosedAHundredTimes)

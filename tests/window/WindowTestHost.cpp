@@ -132,11 +132,17 @@ tresult PLUGIN_API Frame::resizeView(IPlugView* view, ViewRect* newSize)
   if (!view || !newSize)
     return kInvalidArgument;
   mResizeRequests.push_back(*newSize);
-  // As hosts do: the new size is confirmed to the view before resizeView returns.
-  ViewRect confirmed = *newSize;
-  if (view->onSize(&confirmed) == kResultTrue)
-    ++mOnSizeInside;
-  return kResultTrue;
+  const ViewRect asked = *newSize;
+  // As hosts do: a new size taken is confirmed to the view before resizeView returns.
+  if (mAnswer == kResultTrue)
+  {
+    ViewRect confirmed = asked;
+    if (view->onSize(&confirmed) == kResultTrue)
+      ++mOnSizeInside;
+  }
+  if (mInside)
+    mInside(asked);
+  return mAnswer;
 }
 
 tresult PLUGIN_API Frame::queryInterface(const TUID iid, void** obj)
@@ -152,23 +158,28 @@ tresult PLUGIN_API Frame::queryInterface(const TUID iid, void** obj)
 
 // --- component handler
 
+tresult ComponentHandler::Heard(char kind, Vst::ParamID id)
+{
+  mLog.push_back(Entry(kind, id));
+  if (mInside)
+    mInside(kind);
+  return kResultOk;
+}
+
 tresult PLUGIN_API ComponentHandler::beginEdit(Vst::ParamID id)
 {
-  mLog.push_back(Entry('b', id));
-  return kResultOk;
+  return Heard('b', id);
 }
 
 tresult PLUGIN_API ComponentHandler::performEdit(Vst::ParamID id, Vst::ParamValue value)
 {
-  mLog.push_back(Entry('p', id));
   mLastValue = value;
-  return kResultOk;
+  return Heard('p', id);
 }
 
 tresult PLUGIN_API ComponentHandler::endEdit(Vst::ParamID id)
 {
-  mLog.push_back(Entry('e', id));
-  return kResultOk;
+  return Heard('e', id);
 }
 
 tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj)

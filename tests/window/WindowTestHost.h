@@ -2,8 +2,10 @@
 
 // The host's side of an editor window on X11, for the window tests: a parent window on an X
 // connection of the test's own, a run loop (file descriptors and timers, pumped by the test), a
-// plug-in frame that answers resizeView the way hosts do (onSize from inside the call), a
-// component handler that records edits, and DISPLAY kept across a test that unsets it.
+// plug-in frame that answers resizeView the way hosts do (onSize from inside the call) or refuses
+// it, a component handler that records edits, and DISPLAY kept across a test that unsets it. The
+// frame and the handler can run a test's own host code from inside the plug-in's call, as a host
+// does that closes the view there (directly or from a nested event loop of its own).
 // XTestDisplay.h has the X side (parent window, input, screenshots).
 //
 // Threads: everything on the test's thread, which plays the host's user-interface thread.
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,10 @@ public:
 
   RunLoop& mLoop;
   bool mOffersRunLoop = true;
+  // What resizeView answers; a host that refuses a size does not confirm it with onSize.
+  tresult mAnswer = kResultTrue;
+  // Runs inside resizeView, after the answer is settled, with the size asked for.
+  std::function<void(const ViewRect&)> mInside;
   std::vector<ViewRect> mResizeRequests;
   int mOnSizeInside = 0; // onSize answers given from inside resizeView
 };
@@ -107,9 +114,14 @@ public:
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
   QVTEST_REFCOUNT
 
+  // Runs inside beginEdit, performEdit and endEdit, after the call is logged, with 'b', 'p' or 'e'.
+  std::function<void(char kind)> mInside;
   // "b<id>", "p<id>", "e<id>" in the order the host heard them.
   std::vector<std::string> mLog;
   double mLastValue = -1.0;
+
+private:
+  tresult Heard(char kind, Vst::ParamID id);
 };
 
 } // namespace wintest
