@@ -38,11 +38,12 @@ elseif(QUORVANE_FUZZ)
   set(QUORVANE_SANITIZED ON)
 endif()
 
-# quorvane_add_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# quorvane_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds])
 # A test labelled "realtime" runs in the RealtimeSanitizer build, one labelled "threading" in the
-# ThreadSanitizer build; the plain and ASan builds run every test.
+# ThreadSanitizer build; the plain and ASan builds run every test. TIMEOUT is ctest's limit for
+# each of the program's tests.
 function(quorvane_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(QUORVANE_FUZZ)
     return()
   endif()
@@ -56,13 +57,20 @@ function(quorvane_add_test name)
   quorvane_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  # Labels go on after discovery: gtest_discover_tests hands its PROPERTIES through a generated
+  # Labels and limits go on after discovery: gtest_discover_tests hands its PROPERTIES through a generated
   # script that splits a list of labels apart, so only the first would stick. The discovery script
   # leaves the test names in ${name}_TESTS for the include files that follow it.
+  set(_qv_properties "")
   if(T_LABELS)
+    string(APPEND _qv_properties " LABELS \"${T_LABELS}\"")
+  endif()
+  if(T_TIMEOUT)
+    string(APPEND _qv_properties " TIMEOUT ${T_TIMEOUT}")
+  endif()
+  if(_qv_properties)
     set(_qv_label_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
     file(WRITE "${_qv_label_file}"
-      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES${_qv_properties})\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_qv_label_file}")
   endif()
 endfunction()

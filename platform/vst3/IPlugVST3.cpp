@@ -272,16 +272,21 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
   {
     auto* preset = static_cast<IPlugVST3PresetParameter*>(getParameterObject(kPresetParamID));
     const int idx = preset ? preset->PresetIndex(value) : -1;
-    std::vector<ParamValue> before(static_cast<size_t>(NParams()));
+    // What the host may show ahead of the recall: its view here, or what plays, which a host can
+    // have set on the audio side alone (Ardour tells the controller later).
+    std::vector<ParamValue> hostView(static_cast<size_t>(NParams())), playing(hostView.size());
     for (int i = 0; i < NParams(); ++i)
-      before[static_cast<size_t>(i)] = getParamNormalized(static_cast<ParamID>(i));
+    {
+      hostView[static_cast<size_t>(i)] = getParamNormalized(static_cast<ParamID>(i));
+      playing[static_cast<size_t>(i)] = GetParam(i)->GetNormalized();
+    }
     if (idx >= 0 && RestorePreset(idx))
     {
       // The host only set "Preset": its view of every other parameter would stay stale (its
       // automation, generic editor and undo disagreeing with what plays) unless it is refreshed
       // and the host told of it.
       UpdateHostView(*this, parameters, GetBypassed());
-      AnnounceRecall(before);
+      AnnounceRecall(hostView, playing);
     }
   }
   else if (tag < static_cast<ParamID>(NParams()) && HasUI())
@@ -292,7 +297,7 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
   return kResultOk;
 }
 
-void IPlugVST3::AnnounceRecall(const std::vector<ParamValue>& before)
+void IPlugVST3::AnnounceRecall(const std::vector<ParamValue>& hostView, const std::vector<ParamValue>& playing)
 {
   IComponentHandler* handler = getComponentHandler();
   if (!handler)
@@ -309,7 +314,7 @@ void IPlugVST3::AnnounceRecall(const std::vector<ParamValue>& before)
   {
     const auto id = static_cast<ParamID>(i);
     const ParamValue now = getParamNormalized(id);
-    if (now == before[static_cast<size_t>(i)])
+    if (now == hostView[static_cast<size_t>(i)] && now == playing[static_cast<size_t>(i)])
       continue;
     beginEdit(id);
     performEdit(id, now);

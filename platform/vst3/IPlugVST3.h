@@ -115,9 +115,10 @@ private:
   friend class IPlugVST3View;
   // The view tells its plug-in when it goes.
   void ViewDestroyed(const IPlugVST3View* view);
-  // Tells the host of a preset recall that changed its view of the parameters (`before`: that
-  // view ahead of the recall).
-  void AnnounceRecall(const std::vector<Steinberg::Vst::ParamValue>& before);
+  // Tells the host of a preset recall that changed its view of the parameters or what plays
+  // (`hostView` and `playing`: each ahead of the recall, normalized).
+  void AnnounceRecall(const std::vector<Steinberg::Vst::ParamValue>& hostView,
+                      const std::vector<Steinberg::Vst::ParamValue>& playing);
 
   bool mInitialized = false;
   // setupProcessing has succeeded since initialize: the block size and the reset are in place.

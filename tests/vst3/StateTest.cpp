@@ -370,6 +370,56 @@ TEST_F(StateTest, PresetChosenInArdourIsAnnouncedByEdits)
     }
 }
 
+// Ardour hands a control's value to the audio side at once and to the controller only later, so
+// at a recall the controller's view may still hold the values from before: what Ardour shows is
+// then what played, and after the recall's edits it must show the preset.
+TEST_F(StateTest, PresetChosenInArdourAfterChangesOnTheAudioSideIsShown)
+{
+  const ValueSet played = {1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5};
+  for (const PresetCase& c : kPresetCases)
+  {
+    SCOPED_TRACE(c.name);
+    EditLog handler; // outlives the instance, which holds it
+    Instance instance(mFactory, true, "Ardour");
+    ASSERT_EQ(instance.Controller()->setComponentHandler(&handler), kResultTrue);
+    ASSERT_EQ(instance.Start(48000.0, 64), kResultOk);
+    auto normalized = [&](int i, const ValueSet& values) {
+      return instance.Controller()->plainParamToNormalized(static_cast<ParamID>(i), values[static_cast<size_t>(i)]);
+    };
+    // What Ardour shows: first what it set, on the audio side only.
+    std::array<ParamValue, kNumPluginParams> shown{};
+    Block<float> block(64);
+    ParameterChanges changes;
+    for (int i = 0; i < kNumPluginParams; ++i)
+    {
+      shown[static_cast<size_t>(i)] = normalized(i, played);
+      changes.Add(static_cast<ParamID>(i), shown[static_cast<size_t>(i)]);
+    }
+    ASSERT_EQ(instance.Processor()->process(block.Data(64, &changes)), kResultOk);
+    ASSERT_EQ(StateValues(instance.GetState()), played);
+    handler.mEdits.clear();
+
+    ASSERT_EQ(instance.Controller()->setParamNormalized(kPresetID, c.normalized), kResultOk);
+    EXPECT_EQ(StateValues(instance.GetState()), c.values);
+    // Then what the recall's gestures told it.
+    const auto& edits = handler.mEdits;
+    ASSERT_EQ(edits.size() % 3, 0u);
+    for (size_t k = 0; k < edits.size(); k += 3)
+    {
+      const ParamID id = edits[k].id;
+      ASSERT_LT(id, static_cast<ParamID>(kNumPluginParams));
+      EXPECT_EQ(edits[k], (EditLog::Edit{'b', id, 0.0}));
+      EXPECT_EQ(edits[k + 1].kind, 'p');
+      EXPECT_EQ(edits[k + 1].id, id);
+      EXPECT_EQ(edits[k + 2], (EditLog::Edit{'e', id, 0.0}));
+      shown[id] = edits[k + 1].value;
+    }
+    for (int i = 0; i < kNumPluginParams; ++i)
+      EXPECT_DOUBLE_EQ(shown[static_cast<size_t>(i)], normalized(i, c.values)) << "parameter " << i;
+    EXPECT_EQ(handler.mValueRestarts.load(), 0);
+  }
+}
+
 TEST_F(StateTest, PresetChangeInsideABlockDoesNothing)
 {
   ASSERT_EQ(mInstance->Start(44100.0, 256), kResultOk);
