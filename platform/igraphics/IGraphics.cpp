@@ -42,24 +42,7 @@ IGraphics::IGraphics(IGraphicsDelegate* delegate, int width, int height, int fps
       mDrawScale(std::isfinite(scale) && scale > 0.f ? std::min(scale, 4.f) : 1.f), mResourceFolders(DefaultFolders()),
       mClock(SteadyMs) {
   CreateSurface();
-}
-
-IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
-    : IGraphics(static_cast<IGraphicsDelegate*>(nullptr), width, height, fps, scale) {
-  mOwnedLink = std::make_unique<DelegateLink<IGEditorDelegate>>(delegate);
-  mDelegate = mOwnedLink.get();
-  mEditorDelegate = &delegate;
-  // The plug-in's resource settings and size limits.
-  const IGEditorDelegate::EditorSettings& settings = delegate.GetEditorSettings();
-  mBundleID = settings.bundleID;
-  mSharedResourcesSubPath = settings.sharedResourcesSubPath;
-  SetSizeConstraints(settings.minWidth, settings.maxWidth, settings.minHeight, settings.maxHeight);
-  delegate.mSetControlValuesFunc = [this](int paramIdx, double normalized) {
-    if (paramIdx < 0) return;
-    for (auto& c : mControls)
-      for (int v = 0; v < c->NVals(); ++v)
-        if (c->GetParamIdx(v) == paramIdx) c->SetValueFromDelegate(normalized, v);
-  };
+  if (mDelegate) mDelegate->OnGraphicsCreated(*this);
 }
 
 IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale) {
@@ -68,9 +51,7 @@ IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int f
 }
 
 IGraphics::~IGraphics() {
-  // The delegate's hook points at this context only while the delegate has no other one open.
-  if (mEditorDelegate && (mEditorDelegate->GetUI() == nullptr || mEditorDelegate->GetUI() == this))
-    mEditorDelegate->mSetControlValuesFunc = nullptr;
+  if (mDelegate) mDelegate->OnGraphicsDeleted(*this);
   mCairo.reset();
   mControls.clear();
   mCornerResizer.reset();
@@ -237,6 +218,13 @@ void IGraphics::DisableControl(int paramIdx, bool disable) {
       }
 }
 
+void IGraphics::SetControlValuesFromDelegate(int paramIdx, double normalizedValue) {
+  if (paramIdx < 0) return;
+  for (auto& c : mControls)
+    for (int v = 0; v < c->NVals(); ++v)
+      if (c->GetParamIdx(v) == paramIdx) c->SetValueFromDelegate(normalizedValue, v);
+}
+
 void IGraphics::SetAllControlsDirty() {
   for (auto& c : mControls) c->SetDirty(false);
   if (mCornerResizer) mCornerResizer->SetDirty(false);
@@ -280,7 +268,6 @@ void IGraphics::DetachDelegate() {
   IGraphicsDelegate* delegate = mDelegate;
   // Nothing set off by the host while the gestures end below reaches it again.
   mDelegate = nullptr;
-  mEditorDelegate = nullptr;
   mMouseCapture = nullptr;
   const std::vector<int> open = std::move(mOpenGestures);
   mOpenGestures.clear();
@@ -494,7 +481,7 @@ void IGraphics::Animate() {
 }
 
 void IGraphics::OnFrame() {
-  if (mEditorDelegate && mEditorDelegate->GetUI() == this) mEditorDelegate->ApplyPendingEditorUpdates();
+  if (mDelegate) mDelegate->OnGraphicsFrame(*this);
   Animate();
   // Opening, editing and closing the text entry each dirty its control.
   if (IsDirty()) DrawDirty();

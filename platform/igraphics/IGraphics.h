@@ -27,11 +27,12 @@ struct EmbeddedResources;
 
 class IGraphics {
 public:
-  // delegate may be null (a context with no parameters, e.g. for drawing only).
+  // delegate may be null (a context with no parameters, e.g. for drawing only). Parameters and
+  // edits go through the delegate, which hears when the context is made, at every frame tick and
+  // when it is deleted (the plug-in's editor delegate then moves this context's controls).
   IGraphics(IGraphicsDelegate* delegate, int width, int height, int fps = 60, float scale = 1.f);
-  // The editor's context: parameters and edits go through the plug-in's editor delegate, and the
-  // delegate moves this context's controls while it is attached.
-  IGraphics(IGEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f);
+  IGraphics(IGraphicsDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f)
+      : IGraphics(&delegate, width, height, fps, scale) {}
   virtual ~IGraphics();
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
@@ -119,6 +120,9 @@ public:
   IControl* GetBackgroundControl() const { return mBackground; }
   // Disables or enables every control linked to paramIdx.
   void DisableControl(int paramIdx, bool disable);
+  // Moves every control linked to paramIdx to the normalized value: a value the delegate sends,
+  // which goes nowhere from here.
+  void SetControlValuesFromDelegate(int paramIdx, double normalizedValue);
   void SetAllControlsDirty();
   bool IsDirty() const;
 
@@ -165,9 +169,9 @@ public:
   void SetClock(std::function<double()> msClock) { mClock = std::move(msClock); }
   double NowMs() const { return mClock(); }
   void Animate();
-  // One tick of the frame timer (FPS() times a second, driven by whoever hosts the window):
-  // what other threads queued for the editor, animations, then a redraw of what is dirty (see
-  // DrawDirty).
+  // One tick of the frame timer (FPS() times a second, driven by whoever hosts the window): the
+  // delegate's turn (the editor delegate applies what other threads queued for the editor),
+  // animations, then a redraw of what is dirty (see DrawDirty).
   void OnFrame();
 
   // --- drawing (layout pixels), for the controls' Draw
@@ -257,8 +261,6 @@ private:
   void InformEnd(IControl* c);
   void DrawTextEntry();
 
-  std::unique_ptr<IGraphicsDelegate> mOwnedLink;
-  IGEditorDelegate* mEditorDelegate = nullptr;
   IGraphicsDelegate* mDelegate;
   int mWidth, mHeight, mFPS;
   float mDrawScale;

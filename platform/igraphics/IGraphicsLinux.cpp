@@ -397,7 +397,7 @@ struct IGraphicsLinux::Window {
 IGraphicsLinux::IGraphicsLinux(IGraphicsDelegate* delegate, int width, int height, int fps, float scale)
     : IGraphics(delegate, width, height, fps, scale) {}
 
-IGraphicsLinux::IGraphicsLinux(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
+IGraphicsLinux::IGraphicsLinux(IGraphicsDelegate& delegate, int width, int height, int fps, float scale)
     : IGraphics(delegate, width, height, fps, scale) {}
 
 IGraphicsLinux::~IGraphicsLinux() { PlatformCloseWindow(); }

@@ -26,7 +26,7 @@ namespace iplug::igraphics {
 class IGraphicsLinux : public IGraphics {
 public:
   IGraphicsLinux(IGraphicsDelegate* delegate, int width, int height, int fps = 60, float scale = 1.f);
-  IGraphicsLinux(IGEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f);
+  IGraphicsLinux(IGraphicsDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f);
   ~IGraphicsLinux() override;
 
   // What OpenWindow takes as its parent on X11: the host's window and the screen's scale (the
