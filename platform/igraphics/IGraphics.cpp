@@ -1,7 +1,5 @@
 #include "IGraphics.h"
 
-#include "IGEditorDelegate.h"
-#include "IGraphicsLinux.h"
 #include "IPlugParameter.h"
 #include "ResourceLookup.h"
 #include "SharedResources.h"
@@ -43,11 +41,6 @@ IGraphics::IGraphics(IGraphicsDelegate* delegate, int width, int height, int fps
       mClock(SteadyMs) {
   CreateSurface();
   if (mDelegate) mDelegate->OnGraphicsCreated(*this);
-}
-
-IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale) {
-  // Offscreen until a host wrapper opens its window in the host's (nothing touches X11 before).
-  return new IGraphicsLinux(delegate, width, height, fps, scale);
 }
 
 IGraphics::~IGraphics() {

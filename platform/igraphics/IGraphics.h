@@ -22,7 +22,6 @@
 
 namespace iplug::igraphics {
 
-class IGEditorDelegate;
 struct EmbeddedResources;
 
 class IGraphics {
@@ -311,9 +310,5 @@ private:
   bool mFullRedraw = true;
   bool mEntryShown = false;
 };
-
-// Creates the editor's graphics context for a plug-in's editor delegate: layout size, frame rate
-// of the redraw timer and initial draw scale.
-IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale);
 
 }  // namespace iplug::igraphics

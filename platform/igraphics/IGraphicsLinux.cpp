@@ -1,5 +1,6 @@
 #include "IGraphicsLinux.h"
 
+#include "IGEditorDelegate.h"
 #include "Utf8.h"
 
 #include <cairo.h>
@@ -401,6 +402,11 @@ IGraphicsLinux::IGraphicsLinux(IGraphicsDelegate& delegate, int width, int heigh
     : IGraphics(delegate, width, height, fps, scale) {}
 
 IGraphicsLinux::~IGraphicsLinux() { PlatformCloseWindow(); }
+
+IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale) {
+  // Offscreen until a host wrapper opens its window in the host's (nothing touches X11 before).
+  return new IGraphicsLinux(delegate, width, height, fps, scale);
+}
 
 void IGraphicsLinux::PlatformOpenWindow(void* pParent) {
   const auto* parent = static_cast<const ParentWindow*>(pParent);

@@ -163,4 +163,10 @@ private:
   float mLastScale = 1.f;
 };
 
+// Makes the platform's graphics context for an editor delegate (a plug-in's make-graphics
+// callable calls it): layout size, frame rate of the redraw timer and initial draw scale. The
+// context is offscreen until the delegate opens its window. Defined with the platform's context
+// (IGraphicsLinux.cpp).
+IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale);
+
 } // namespace iplug::igraphics
