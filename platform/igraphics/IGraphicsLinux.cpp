@@ -1,7 +1,8 @@
 #include "IGraphicsLinux.h"
 
 #include "IGEditorDelegate.h"
-#include "Utf8.h"
+#include "XcbKeymap.h"
+#include "XcbSupport.h"
 
 #include <cairo.h>
 #include <sys/ipc.h>
@@ -36,63 +37,6 @@ uint32_t WindowPixel(const IColor& c) {
     return static_cast<uint32_t>((std::clamp(v, 0, 255) * std::clamp(c.A, 0, 255) + 127) / 255);
   };
   return premultiplied(c.R) << 16 | premultiplied(c.G) << 8 | premultiplied(c.B);
-}
-
-// A reply freed when it goes out of scope.
-template <class T>
-struct Reply {
-  T* p = nullptr;
-  explicit Reply(T* r) : p(r) {}
-  ~Reply() { std::free(p); }
-  Reply(const Reply&) = delete;
-  Reply& operator=(const Reply&) = delete;
-  T* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
-
-bool RequestSucceeded(xcb_connection_t* c, xcb_void_cookie_t cookie) {
-  xcb_generic_error_t* e = xcb_request_check(c, cookie);
-  std::free(e);
-  return e == nullptr;
-}
-
-// --- keyboard: keysyms to the keys and text of the typed-value entry
-
-bool IsKeypad(xcb_keysym_t k) { return k >= 0xff80 && k <= 0xffbd; }
-
-bool IsLowerLatin(xcb_keysym_t k) { return (k >= 'a' && k <= 'z') || (k >= 0xe0 && k <= 0xfe && k != 0xf7); }
-bool IsUpperLatin(xcb_keysym_t k) { return (k >= 'A' && k <= 'Z') || (k >= 0xc0 && k <= 0xde && k != 0xd7); }
-xcb_keysym_t ToUpperLatin(xcb_keysym_t k) { return IsLowerLatin(k) ? k - 0x20 : k; }
-xcb_keysym_t ToLowerLatin(xcb_keysym_t k) { return IsUpperLatin(k) ? k + 0x20 : k; }
-
-// The key press for a keysym: an editing key, or text (empty when the key types nothing).
-IKeyPress KeyPressFor(xcb_keysym_t k) {
-  switch (k) {
-    case 0xff0d: case 0xff8d: return IKeyPress(EVKey::Return);     // Return, KP_Enter
-    case 0xff09: return IKeyPress(EVKey::Tab);
-    case 0xff1b: return IKeyPress(EVKey::Escape);
-    case 0xff08: return IKeyPress(EVKey::Backspace);
-    case 0xffff: case 0xff9f: return IKeyPress(EVKey::Delete);      // Delete, KP_Delete
-    case 0xff51: case 0xff96: return IKeyPress(EVKey::Left);
-    case 0xff53: case 0xff98: return IKeyPress(EVKey::Right);
-    case 0xff50: case 0xff95: return IKeyPress(EVKey::Home);
-    case 0xff57: case 0xff9c: return IKeyPress(EVKey::End);
-    default: break;
-  }
-  uint32_t cp = 0;
-  if (k >= 0xffb0 && k <= 0xffb9) cp = '0' + (k - 0xffb0);
-  else if (k == 0xffae) cp = '.';
-  else if (k == 0xffac) cp = ',';
-  else if (k == 0xffad) cp = '-';
-  else if (k == 0xffab) cp = '+';
-  else if (k == 0xffaa) cp = '*';
-  else if (k == 0xffaf) cp = '/';
-  else if (k == 0xff80) cp = ' ';
-  else if ((k >= 0x20 && k <= 0x7e) || (k >= 0xa0 && k <= 0xff)) cp = k;
-  else if (k >= 0x01000100 && k <= 0x0110ffff) cp = k & 0x00ffffff;
-  IKeyPress key;
-  if (cp != 0) iplug::AppendUtf8(key.utf8, cp);
-  return key;
 }
 
 }  // namespace
@@ -135,11 +79,7 @@ struct IGraphicsLinux::Window {
   bool hadTextEntry = false;
 
   // Keyboard map, fetched at the first key.
-  bool keymapLoaded = false;
-  uint8_t minKeycode = 0;
-  int perKeycode = 0;
-  std::vector<xcb_keysym_t> keysyms;
-  uint16_t numLockMask = 0;
+  XcbKeymap keymap;
 
   PresentStats stats;
 
@@ -341,57 +281,6 @@ struct IGraphicsLinux::Window {
     Put(l, t, r - l, b - t);
     FillBeyondImage(exL, exT, exR - exL, exB - exT);
     xcb_flush(conn);
-  }
-
-  void LoadKeymap() {
-    keymapLoaded = true;
-    keysyms.clear();
-    const xcb_setup_t* setup = xcb_get_setup(conn);
-    minKeycode = setup->min_keycode;
-    const uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-    Reply<xcb_get_keyboard_mapping_reply_t> map(
-        xcb_get_keyboard_mapping_reply(conn, xcb_get_keyboard_mapping(conn, minKeycode, count), nullptr));
-    if (!map) return;
-    perKeycode = map->keysyms_per_keycode;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.p);
-    keysyms.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map.p));
-
-    // Which modifier Num_Lock is on.
-    numLockMask = 0;
-    Reply<xcb_get_modifier_mapping_reply_t> mods(
-        xcb_get_modifier_mapping_reply(conn, xcb_get_modifier_mapping(conn), nullptr));
-    if (!mods || perKeycode <= 0) return;
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mods.p);
-    const int perMod = mods->keycodes_per_modifier;
-    for (int m = 0; m < 8; ++m)
-      for (int i = 0; i < perMod; ++i) {
-        const int code = codes[m * perMod + i] - minKeycode;
-        if (code < 0) continue;
-        for (int c = 0; c < perKeycode; ++c) {
-          const size_t at = static_cast<size_t>(code) * static_cast<size_t>(perKeycode) + static_cast<size_t>(c);
-          if (at < keysyms.size() && keysyms[at] == 0xff7f /* Num_Lock */) numLockMask = static_cast<uint16_t>(1u << m);
-        }
-      }
-  }
-
-  // The keysym that the core protocol's rules give for a key in the first group.
-  xcb_keysym_t Keysym(xcb_keycode_t code, uint16_t state) {
-    if (!keymapLoaded) LoadKeymap();
-    if (perKeycode <= 0 || code < minKeycode) return 0;
-    const size_t at = static_cast<size_t>(code - minKeycode) * static_cast<size_t>(perKeycode);
-    if (at >= keysyms.size()) return 0;
-    xcb_keysym_t k0 = keysyms[at];
-    xcb_keysym_t k1 = perKeycode > 1 && at + 1 < keysyms.size() ? keysyms[at + 1] : 0;
-    if (k1 == 0) {
-      k1 = ToUpperLatin(k0);
-      k0 = ToLowerLatin(k0);
-    }
-    const bool shift = (state & XCB_MOD_MASK_SHIFT) != 0;
-    const bool lock = (state & XCB_MOD_MASK_LOCK) != 0;
-    if (numLockMask && (state & numLockMask) && IsKeypad(k1)) return shift ? k0 : k1;
-    if (shift) return k1;
-    if (lock) return ToUpperLatin(k0);
-    return k0;
   }
 };
 
@@ -652,7 +541,7 @@ void IGraphicsLinux::HandleEvent(const void* event) {
     case XCB_KEY_PRESS: {
       if (!GetTextEntry()) return;
       const auto* e = reinterpret_cast<const xcb_key_press_event_t*>(ev);
-      IKeyPress key = KeyPressFor(w.Keysym(e->detail, e->state));
+      IKeyPress key = KeyPressFor(w.keymap.Keysym(w.conn, e->detail, e->state));
       key.S = (e->state & XCB_MOD_MASK_SHIFT) != 0;
       key.C = (e->state & XCB_MOD_MASK_CONTROL) != 0;
       key.A = (e->state & XCB_MOD_MASK_1) != 0;
@@ -661,7 +550,7 @@ void IGraphicsLinux::HandleEvent(const void* event) {
       break;
     }
     case XCB_MAPPING_NOTIFY:
-      w.keymapLoaded = false;
+      w.keymap.Invalidate();
       return;
     default:
       if (w.useShm && type == w.shmFirstEvent + XCB_SHM_COMPLETION && w.shmPuts > 0) --w.shmPuts;
