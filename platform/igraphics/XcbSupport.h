@@ -1,7 +1,8 @@
 #pragma once
 
-// Small helpers over XCB shared by the editor window's parts (IGraphicsLinux, XcbKeymap): a reply
-// freed when it goes out of scope, and a checked request's outcome.
+// Small helpers over XCB shared by the editor window's parts (IGraphicsLinux, XcbKeymap,
+// XcbImageTransfer): a reply freed when it goes out of scope, a checked request's outcome, and a
+// round trip to the server.
 // Threads: the thread that owns the connection (the user-interface thread).
 
 #include <xcb/xcb.h>
@@ -27,5 +28,8 @@ inline bool RequestSucceeded(xcb_connection_t* c, xcb_void_cookie_t cookie) {
   std::free(e);
   return e == nullptr;
 }
+
+// Waits until the server has handled every request sent so far.
+inline void RoundTrip(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
 }  // namespace iplug::igraphics
