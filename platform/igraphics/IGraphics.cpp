@@ -407,31 +407,11 @@ void IGraphics::EndFrame() {
   PlatformPresent(mSurface);
 }
 
-void IGraphics::Bounds::Add(float l2, float t2, float r2, float b2) {
-  if (!(std::isfinite(l2) && std::isfinite(t2) && std::isfinite(r2) && std::isfinite(b2))) return;
-  if (!valid) {
-    *this = {true, std::min(l2, r2), std::min(t2, b2), std::max(l2, r2), std::max(t2, b2)};
-    return;
-  }
-  l = std::min({l, l2, r2});
-  t = std::min({t, t2, b2});
-  r = std::max({r, l2, r2});
-  b = std::max({b, t2, b2});
-}
-
 void IGraphics::DrawTracked(IControl& c) {
-  mTracking = true;
-  mTracked = Bounds();
+  mDamage.Begin();
   c.Draw(*this);
-  mTracking = false;
-  c.SetPaintedBounds(mTracked.valid, IRECT(mTracked.l, mTracked.t, mTracked.r, mTracked.b));
-}
-
-IGraphics::Bounds IGraphics::ExtentOf(const IControl& c) {
-  Bounds b;
-  if (c.HasPaintedBounds()) b.Add(c.GetPaintedBounds());
-  if (!c.IsHidden()) b.Add(c.GetRECT());
-  return b;
+  const DamageTracker::Bounds& painted = mDamage.End();
+  c.SetPaintedBounds(painted.valid, IRECT(painted.l, painted.t, painted.r, painted.b));
 }
 
 void IGraphics::SetBackgroundColor(const IColor& color) {
@@ -466,10 +446,10 @@ void IGraphics::DrawDirty() {
     Draw();
     return;
   }
-  Bounds region;
+  DamageTracker::Bounds region;
   for (const auto& c : mControls) {
     if (!c->IsDirty()) continue;
-    const Bounds e = ExtentOf(*c);
+    const DamageTracker::Bounds e = DamageTracker::ExtentOf(*c);
     if (e.valid) region.Add(e.l, e.t, e.r, e.b);
   }
   if (mCornerResizer && mCornerResizer->IsDirty()) region.Add(mCornerResizer->GetRECT());
@@ -488,7 +468,7 @@ void IGraphics::DrawDirty() {
     cleanAll();
     return;
   }
-  const Bounds clip{true, x0 / s, y0 / s, x1 / s, y1 / s};
+  const DamageTracker::Bounds clip{true, x0 / s, y0 / s, x1 / s, y1 / s};
 
   const bool ownFrame = !mInFrame;
   BeginFrame();
@@ -502,9 +482,9 @@ void IGraphics::DrawDirty() {
     const bool dirty = c.IsDirty();
     if (c.IsHidden()) {
       c.SetPaintedBounds(false, IRECT());
-    } else if (ExtentOf(c).Intersects(clip)) {
+    } else if (DamageTracker::ExtentOf(c).Intersects(clip)) {
       DrawTracked(c);
-      overflow = overflow || (dirty && !clip.Contains(mTracked));  // mTracked: what it just painted
+      overflow = overflow || (dirty && !clip.Contains(mDamage.Painted()));  // what it just painted
     }
     c.SetClean();
   };
@@ -517,60 +497,39 @@ void IGraphics::DrawDirty() {
 }
 
 void IGraphics::PathClear() {
-  mPathBounds = Bounds();
-  mSubpathSegments = 0;
-  mPathHasJoins = false;
+  mDamage.PathClear();
   ForTargets([](IDrawTarget& t) { t.PathClear(); });
 }
 void IGraphics::PathMoveTo(float x, float y) {
-  mPathBounds.Add(x, y, x, y);
-  mSubpathSegments = 0;
+  mDamage.PathMoveTo(x, y);
   ForTargets([&](IDrawTarget& t) { t.PathMoveTo(x, y); });
 }
 void IGraphics::PathLineTo(float x, float y) {
-  mPathBounds.Add(x, y, x, y);
-  mPathHasJoins = mPathHasJoins || ++mSubpathSegments > 1;
+  mDamage.PathLineTo(x, y);
   ForTargets([&](IDrawTarget& t) { t.PathLineTo(x, y); });
 }
 void IGraphics::PathClose() {
-  mPathHasJoins = true;
+  mDamage.PathClose();
   ForTargets([](IDrawTarget& t) { t.PathClose(); });
 }
 
 void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend) {
-  if (mTracking && mPathBounds.valid && thickness > 0.f && std::isfinite(thickness)) {
-    // Half the line's width around the path; a miter join may reach out up to the miter limit
-    // times that, a round or square cap half the width beyond the ends.
-    const float half = 0.5f * thickness;
-    float reach = half;
-    if (mPathHasJoins && options.mJoinOption == ELineJoin::Miter) reach = half * std::max(1.f, options.mMiterLimit);
-    if (options.mCapOption != ELineCap::Butt) reach = std::max(reach, half * 1.5f);
-    Track(mPathBounds.l - reach, mPathBounds.t - reach, mPathBounds.r + reach, mPathBounds.b + reach);
-  }
-  if (!options.mPreserve) {
-    mPathBounds = Bounds();
-    mPathHasJoins = false;
-  }
+  mDamage.PathStroke(thickness, options);
   ForTargets([&](IDrawTarget& t) { t.PathStroke(pattern, thickness, options, blend); });
 }
 
 void IGraphics::PathFill(const IPattern& pattern, const IBlend* blend) {
-  if (mPathBounds.valid) Track(mPathBounds.l, mPathBounds.t, mPathBounds.r, mPathBounds.b);
-  mPathBounds = Bounds();
-  mPathHasJoins = false;
+  mDamage.PathFill();
   ForTargets([&](IDrawTarget& t) { t.PathFill(pattern, blend); });
 }
 
 void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend, float thickness) {
-  if (thickness > 0.f && std::isfinite(thickness)) {
-    const float reach = thickness;  // half the width, and the corners' miters
-    Track(bounds.L - reach, bounds.T - reach, bounds.R + reach, bounds.B + reach);
-  }
+  mDamage.StrokedRect(bounds, thickness);
   ForTargets([&](IDrawTarget& t) { t.DrawRect(color, bounds, blend, thickness); });
 }
 
 void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) {
-  Track(bounds.L, bounds.T, bounds.R, bounds.B);
+  mDamage.FilledRect(bounds);
   ForTargets([&](IDrawTarget& t) { t.FillRect(color, bounds, blend); });
 }
 
@@ -603,7 +562,7 @@ void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame
 
 void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, float srcX, float srcY, const IBlend* blend) {
   if (!bitmap.IsValid()) return;
-  Track(bounds.L, bounds.T, bounds.R, bounds.B);  // drawn clipped to its rectangle
+  mDamage.FilledRect(bounds);  // drawn clipped to its rectangle
   ForTargets([&](IDrawTarget& t) { t.DrawBitmap(bitmap, bounds, srcX, srcY, blend); });
 }
 
@@ -622,17 +581,7 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
     case EVAlign::Middle: y = bounds.MH() + 0.5f * (m.ascent - m.descent); break;
     case EVAlign::Bottom: y = bounds.B - m.descent; break;
   }
-  if (mTracking) {
-    // Glyph ink may reach past the advance and the font's extents; rotated text anywhere around
-    // its origin.
-    const float pad = 0.3f * text.mSize + 1.f;
-    if (text.mAngle == 0.f)
-      Track(x - pad, y - m.ascent - pad, x + m.advance + pad, y + m.descent + pad);
-    else {
-      const float radius = m.advance + m.ascent + m.descent + pad;
-      Track(x - radius, y - radius, x + radius, y + radius);
-    }
-  }
+  mDamage.Text(text, m, x, y);
   ForTargets([&](IDrawTarget& t) { t.DrawText(text, str, bounds, x, y, blend); });
 }
 

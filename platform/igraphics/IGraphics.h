@@ -10,6 +10,7 @@
 // Threads: everything here runs on the user-interface thread.
 
 #include "CairoDrawTarget.h"
+#include "DamageTracker.h"
 #include "IControl.h"
 #include "IGraphicsDelegate.h"
 #include "StrokeBatch.h"
@@ -239,22 +240,9 @@ protected:
   const PixelRect& GetFrameRegion() const { return mFrameRegion; }
 
 private:
-  // Bounds of drawing in layout pixels.
-  struct Bounds {
-    bool valid = false;
-    float l = 0.f, t = 0.f, r = 0.f, b = 0.f;
-    void Add(float l2, float t2, float r2, float b2);
-    void Add(const IRECT& rect) { Add(rect.L, rect.T, rect.R, rect.B); }
-    bool Intersects(const Bounds& o) const { return valid && o.valid && l < o.r && o.l < r && t < o.b && o.t < b; }
-    bool Contains(const Bounds& o) const { return !o.valid || (valid && o.l >= l && o.r <= r && o.t >= t && o.b <= b); }
-  };
   template <class F> void ForTargets(F&& f);
-  void Track(float l, float t, float r, float b) {
-    if (mTracking) mTracked.Add(l, t, r, b);
-  }
   // Draws one control and keeps the bounds of what it painted.
   void DrawTracked(IControl& c);
-  static Bounds ExtentOf(const IControl& c);
   void CreateSurface();
   void InformBegin(IControl* c);
   void InformEnd(IControl* c);
@@ -298,12 +286,8 @@ private:
   IDrawTarget* mRecorder = nullptr;
   bool mRenderingEnabled = true;
   bool mInFrame = false;
-  // Painted bounds while a control draws, and of the current path.
-  bool mTracking = false;
-  Bounds mTracked;
-  Bounds mPathBounds;
-  int mSubpathSegments = 0;
-  bool mPathHasJoins = false;
+  // What each control paints, for drawing only what the dirty controls cover.
+  DamageTracker mDamage;
   PixelRect mFrameRegion;
   IColor mBackgroundColor = COLOR_BLACK;
   // The next redraw draws the whole frame.
