@@ -3,6 +3,7 @@
 // UTF-8: the caret moves by whole characters, and typed text keeps only printable characters.
 
 #include "IGraphics.h"
+#include "Utf8.h"
 
 #include <string>
 
@@ -60,7 +61,7 @@ bool IGraphics::OnKeyDown(float, float, const IKeyPress& key) {
       // Printable, well-formed text only; control characters, stray bytes and overlong input
       // are dropped.
       std::string t;
-      for (char ch : ValidUTF8(key.utf8))
+      for (char ch : ValidUtf8(key.utf8))
         if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) t.push_back(ch);
       if (t.empty()) return true;
       replaceSelection();
