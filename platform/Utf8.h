@@ -99,6 +99,29 @@ inline std::string ValidUtf8(std::string_view s)
   return out;
 }
 
+// Where the character after the one at pos starts: past its well-formed sequence, or one byte on
+// from a byte that starts none; s.size() from the end.
+inline std::size_t NextUtf8Char(std::string_view s, std::size_t pos)
+{
+  if (pos >= s.size())
+    return s.size();
+  const std::size_t n = Utf8SequenceLength(s.substr(pos));
+  return pos + (n > 0 ? n : 1);
+}
+
+// Where the character before pos starts: at the well-formed sequence that ends at pos, or one
+// byte back when none does; 0 from the start.
+inline std::size_t PrevUtf8Char(std::string_view s, std::size_t pos)
+{
+  if (pos == 0)
+    return 0;
+  pos = pos < s.size() ? pos : s.size();
+  for (std::size_t n = 1; n <= 4 && n <= pos; ++n)
+    if (Utf8SequenceLength(s.substr(pos - n, n)) == n)
+      return pos - n;
+  return pos - 1;
+}
+
 // Appends cp (at most 0x10FFFF; the caller has replaced surrogates) in one to four bytes.
 inline void AppendUtf8(std::string& out, char32_t cp)
 {

@@ -9,24 +9,6 @@
 
 namespace iplug::igraphics {
 
-namespace {
-
-size_t PrevCharStart(const std::string& s, size_t pos) {
-  if (pos == 0) return 0;
-  --pos;
-  while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) --pos;
-  return pos;
-}
-
-size_t NextCharStart(const std::string& s, size_t pos) {
-  if (pos >= s.size()) return s.size();
-  ++pos;
-  while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
-  return pos;
-}
-
-}  // namespace
-
 bool IGraphics::OnKeyDown(float, float, const IKeyPress& key) {
   if (!mTextEntry) return false;
   TextEntry& e = *mTextEntry;
@@ -44,17 +26,17 @@ bool IGraphics::OnKeyDown(float, float, const IKeyPress& key) {
     case EVKey::Backspace:
       if (e.allSelected) replaceSelection();
       else if (e.caret > 0) {
-        const size_t p = PrevCharStart(e.str, e.caret);
+        const size_t p = PrevUtf8Char(e.str, e.caret);
         e.str.erase(p, e.caret - p);
         e.caret = p;
       }
       break;
     case EVKey::Delete:
       if (e.allSelected) replaceSelection();
-      else if (e.caret < e.str.size()) e.str.erase(e.caret, NextCharStart(e.str, e.caret) - e.caret);
+      else if (e.caret < e.str.size()) e.str.erase(e.caret, NextUtf8Char(e.str, e.caret) - e.caret);
       break;
-    case EVKey::Left: e.allSelected = false; e.caret = PrevCharStart(e.str, e.caret); break;
-    case EVKey::Right: e.allSelected = false; e.caret = NextCharStart(e.str, e.caret); break;
+    case EVKey::Left: e.allSelected = false; e.caret = PrevUtf8Char(e.str, e.caret); break;
+    case EVKey::Right: e.allSelected = false; e.caret = NextUtf8Char(e.str, e.caret); break;
     case EVKey::Home: e.allSelected = false; e.caret = 0; break;
     case EVKey::End: e.allSelected = false; e.caret = e.str.size(); break;
     case EVKey::None: {
