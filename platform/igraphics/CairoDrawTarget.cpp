@@ -1,6 +1,7 @@
 #include "CairoDrawTarget.h"
 
 #include "StrokeBatch.h"
+#include "Utf8.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -73,56 +74,6 @@ cairo_operator_t Operator(EBlend method) {
 }
 
 }  // namespace
-
-namespace {
-
-// Length of the well-formed sequence at the start of s, 0 when there is none.
-size_t UTF8SequenceLength(std::string_view s) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const auto cont = [&](size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
-  const unsigned char c = b(0);
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;   // overlong
-    if (c == 0xF4 && b(1) >= 0x90) return 0;  // past U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
-}  // namespace
-
-bool IsValidUTF8(std::string_view str) {
-  for (size_t i = 0; i < str.size();) {
-    const size_t n = UTF8SequenceLength(str.substr(i));
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-std::string ValidUTF8(std::string_view str) {
-  std::string out;
-  out.reserve(str.size());
-  for (size_t i = 0; i < str.size();) {
-    const size_t n = UTF8SequenceLength(str.substr(i));
-    if (n == 0) {
-      ++i;
-      continue;
-    }
-    out.append(str.substr(i, n));
-    i += n;
-  }
-  return out;
-}
 
 APIBitmap::APIBitmap(cairo_surface_t* surface, int scale) : mSurface(surface), mScale(scale) {}
 APIBitmap::~APIBitmap() { cairo_surface_destroy(mSurface); }
@@ -281,9 +232,10 @@ cairo_font_face_t* FontRegistry::Face(const std::string& id) const {
 }
 
 TextMetrics FontRegistry::Measure(const IText& text, std::string_view str) const {
-  // A size Cairo cannot make a font matrix of would leave the measuring context in an error
-  // state for good: every later measurement would come back empty.
-  if (!UsableTextSize(text.mSize) || !IsValidUTF8(str)) return {};
+  // A size Cairo cannot make a font matrix of, or text that is not well-formed UTF-8, would leave
+  // the measuring context in an error state for good: every later measurement would come back
+  // empty.
+  if (!UsableTextSize(text.mSize) || !IsValidUtf8(str)) return {};
   cairo_set_font_face(mMeasure, Face(text.mFont));
   cairo_set_font_size(mMeasure, text.mSize);
   cairo_font_extents_t fe;
@@ -485,7 +437,7 @@ void CairoDrawTarget::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float
 }
 
 void CairoDrawTarget::DrawText(const IText& text, std::string_view str, const IRECT&, float x, float y, const IBlend* blend) {
-  if (str.empty() || !IsValidUTF8(str) || !UsableTextSize(text.mSize, mScale) || !std::isfinite(text.mAngle) || !std::isfinite(x) || !std::isfinite(y))
+  if (str.empty() || !IsValidUtf8(str) || !UsableTextSize(text.mSize, mScale) || !std::isfinite(text.mAngle) || !std::isfinite(x) || !std::isfinite(y))
     return;
   FlushBatch();
   const std::string s(str);

@@ -62,12 +62,6 @@ private:
 cairo_font_face_t* LoadFontFace(const std::string& path);
 cairo_font_face_t* LoadFontFace(const unsigned char* data, std::size_t size);
 
-// Whether str is well-formed UTF-8 (no stray or overlong bytes, no surrogates, nothing past
-// U+10FFFF). Cairo refuses anything else by putting its context in an error state.
-bool IsValidUTF8(std::string_view str);
-// The well-formed sequences of str, in order, every other byte dropped.
-std::string ValidUTF8(std::string_view str);
-
 struct TextMetrics {
   float advance = 0.f;  // width of the string
   float ascent = 0.f;

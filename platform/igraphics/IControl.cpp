@@ -266,10 +266,48 @@ void IBButtonControl::OnEndAnimation() {
   IControl::OnEndAnimation();
 }
 
+// ---------------------------------------------------------------- dragged values
+
+IDragControlBase::IDragControlBase(const IRECT& bounds, int paramIdx, EDirection dir, double gearing)
+    : IControl(bounds, paramIdx), mDirection(dir), mGearing(gearing) {}
+
+bool IDragControlBase::StartDrag(float x, float y, const IMouseMod& mod) {
+  if (mod.R) {
+    PromptUserInput(GetValIdxForPos(x, y));
+    return false;
+  }
+  mMouseDown = true;
+  if (mHideCursorOnDrag && mGraphics) mGraphics->HideMouseCursor(true);
+  return true;
+}
+
+void IDragControlBase::OnMouseUp(float, float, const IMouseMod&) {
+  if (mHideCursorOnDrag && mGraphics) mGraphics->HideMouseCursor(false);
+  mMouseDown = false;
+  SetDirty(false);
+}
+
+void IDragControlBase::OnMouseDrag(float, float, float dX, float dY, const IMouseMod& mod) {
+  if (!mMouseDown) return;
+  const float range = DragRange();
+  if (!(range > 0.f) || !(mGearing > 0.0)) return;
+  const double gearing = (mod.C || mod.S) ? mGearing * 10.0 : mGearing;
+  const double delta = mDirection == EDirection::Horizontal ? dX : -dY;
+  mMouseDragValue = std::clamp(mMouseDragValue + delta / range / gearing, 0.0, 1.0);
+  SetValue(mMouseDragValue);
+  SetDirty(true);
+}
+
+void IDragControlBase::OnMouseWheel(float, float, const IMouseMod& mod, float d) {
+  const double step = (mod.C || mod.S) ? 0.001 : 0.01;
+  SetValue(GetValue() + step * d);
+  SetDirty(true);
+}
+
 // ---------------------------------------------------------------- sliders
 
 ISliderControlBase::ISliderControlBase(const IRECT& bounds, int paramIdx, EDirection dir, double gearing, float handleSize)
-    : IControl(bounds, paramIdx), mDirection(dir), mTrackBounds(bounds), mHandleSize(handleSize), mGearing(gearing) {}
+    : IDragControlBase(bounds, paramIdx, dir, gearing), mTrackBounds(bounds), mHandleSize(handleSize) {}
 
 void ISliderControlBase::OnResize() {
   mTrackBounds = mRECT;
@@ -292,39 +330,11 @@ double ISliderControlBase::ValueAtPosition(float x, float y) const {
 }
 
 void ISliderControlBase::OnMouseDown(float x, float y, const IMouseMod& mod) {
-  if (mod.R) {
-    PromptUserInput(GetValIdxForPos(x, y));
-    return;
-  }
-  mMouseDown = true;
-  if (mHideCursorOnDrag && mGraphics) mGraphics->HideMouseCursor(true);
+  if (!StartDrag(x, y, mod)) return;
   // A press puts the value under the pointer; the drag then moves it from there.
   SetValue(ValueAtPosition(x, y));
   SetDirty(true);
   mMouseDragValue = GetValue();
-}
-
-void ISliderControlBase::OnMouseUp(float, float, const IMouseMod&) {
-  if (mHideCursorOnDrag && mGraphics) mGraphics->HideMouseCursor(false);
-  mMouseDown = false;
-  SetDirty(false);
-}
-
-void ISliderControlBase::OnMouseDrag(float, float, float dX, float dY, const IMouseMod& mod) {
-  if (!mMouseDown) return;
-  const float travel = TravelLength();
-  if (!(travel > 0.f) || !(mGearing > 0.0)) return;
-  const double gearing = (mod.C || mod.S) ? mGearing * 10.0 : mGearing;
-  const double delta = mDirection == EDirection::Horizontal ? dX : -dY;
-  mMouseDragValue = std::clamp(mMouseDragValue + delta / travel / gearing, 0.0, 1.0);
-  SetValue(mMouseDragValue);
-  SetDirty(true);
-}
-
-void ISliderControlBase::OnMouseWheel(float, float, const IMouseMod& mod, float d) {
-  const double step = (mod.C || mod.S) ? 0.001 : 0.01;
-  SetValue(GetValue() + step * d);
-  SetDirty(true);
 }
 
 IBSliderControl::IBSliderControl(float x, float y, float trackLength, const IBitmap& handleBitmap,
@@ -367,40 +377,15 @@ void IBSliderControl::Draw(IGraphics& g) { g.DrawBitmap(mBitmap, GetHandleBounds
 // ---------------------------------------------------------------- knobs
 
 IKnobControlBase::IKnobControlBase(const IRECT& bounds, int paramIdx, EDirection dir, double gearing)
-    : IControl(bounds, paramIdx), mDirection(dir), mGearing(gearing) {}
+    : IDragControlBase(bounds, paramIdx, dir, gearing) {}
 
 void IKnobControlBase::OnMouseDown(float x, float y, const IMouseMod& mod) {
-  if (mod.R) {
-    PromptUserInput(GetValIdxForPos(x, y));
-    return;
-  }
-  mMouseDown = true;
-  if (mHideCursorOnDrag && mGraphics) mGraphics->HideMouseCursor(true);
-  mMouseDragValue = GetValue();
+  if (StartDrag(x, y, mod)) mMouseDragValue = GetValue();
 }
 
-void IKnobControlBase::OnMouseUp(float, float, const IMouseMod&) {
-  if (mHideCursorOnDrag && mGraphics) mGraphics->HideMouseCursor(false);
-  mMouseDown = false;
-  SetDirty(false);
-}
-
-void IKnobControlBase::OnMouseDrag(float, float, float dX, float dY, const IMouseMod& mod) {
-  if (!mMouseDown) return;
+float IKnobControlBase::DragRange() const {
   const IRECT b = GetKnobDragBounds();
-  const float range = mDirection == EDirection::Vertical ? b.H() : b.W();
-  if (!(range > 0.f) || !(mGearing > 0.0)) return;
-  const double gearing = (mod.C || mod.S) ? mGearing * 10.0 : mGearing;
-  const double delta = mDirection == EDirection::Vertical ? -dY : dX;
-  mMouseDragValue = std::clamp(mMouseDragValue + delta / range / gearing, 0.0, 1.0);
-  SetValue(mMouseDragValue);
-  SetDirty(true);
-}
-
-void IKnobControlBase::OnMouseWheel(float, float, const IMouseMod& mod, float d) {
-  const double step = (mod.C || mod.S) ? 0.001 : 0.01;
-  SetValue(GetValue() + step * d);
-  SetDirty(true);
+  return mDirection == EDirection::Vertical ? b.H() : b.W();
 }
 
 IBKnobControl::IBKnobControl(const IRECT& bounds, const IBitmap& bitmap, int paramIdx, EDirection dir, double gearing)

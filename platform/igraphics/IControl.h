@@ -1,8 +1,9 @@
 #pragma once
 
 // Controls of the drawing layer: the base IControl (values, parameter link, dirtiness, disabling,
-// mouse handlers, typed-value entry, animation), the vector and bitmap mix-ins, and the bitmap
-// switch, button, slider and knob, plus the corner resizer.
+// mouse handlers, typed-value entry, animation), the vector and bitmap mix-ins, the bitmap
+// switch and button, the slider and the knob on their shared drag handling (IDragControlBase),
+// plus the corner resizer.
 // Threads: everything here runs on the user-interface thread.
 
 #include "IGraphicsStructs.h"
@@ -237,33 +238,55 @@ public:
   void OnEndAnimation() override;
 };
 
-// A value moved along a track by dragging (relative to where the drag began) and by the wheel.
-class ISliderControlBase : public IControl {
+// What the slider and the knob share: a value moved by dragging, relative to where the drag
+// began, along the control's direction (right or up is more): a drag of DragRange() runs it
+// through its whole range once, times the gearing (ten times that with Ctrl or Shift). The
+// pointer is hidden while a drag lasts. The wheel steps the value.
+class IDragControlBase : public IControl {
+public:
+  void OnMouseUp(float x, float y, const IMouseMod& mod) override;
+  void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
+
+  bool IsMouseDown() const { return mMouseDown; }
+  double GetDragStartValue() const { return mMouseDragValue; }
+
+protected:
+  IDragControlBase(const IRECT& bounds, int paramIdx, EDirection dir, double gearing);
+
+  // A press: the right button opens the typed-value entry and starts no drag (false); any other
+  // button starts one.
+  bool StartDrag(float x, float y, const IMouseMod& mod);
+  // The pointer's travel along the direction that runs the value through its whole range at
+  // gearing 1; a drag moves nothing while it is not positive.
+  virtual float DragRange() const = 0;
+
+  EDirection mDirection;
+  double mGearing;
+  bool mMouseDown = false;
+  double mMouseDragValue = 0.0;
+  bool mHideCursorOnDrag = true;
+};
+
+// A value moved along a track: a press puts it under the pointer, and a drag moves it on from
+// there (IDragControlBase).
+class ISliderControlBase : public IDragControlBase {
 public:
   ISliderControlBase(const IRECT& bounds, int paramIdx = kNoParameter, EDirection dir = EDirection::Vertical,
                      double gearing = DEFAULT_GEARING, float handleSize = 0.f);
 
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
-  void OnMouseUp(float x, float y, const IMouseMod& mod) override;
-  void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
-  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
   void OnResize() override;
 
   const IRECT& GetTrackBounds() const { return mTrackBounds; }
-  bool IsMouseDown() const { return mMouseDown; }
-  double GetDragStartValue() const { return mMouseDragValue; }
 
 protected:
   float TravelLength() const;
   double ValueAtPosition(float x, float y) const;
+  float DragRange() const override { return TravelLength(); }
 
-  EDirection mDirection;
   IRECT mTrackBounds;
   float mHandleSize;
-  double mGearing;
-  bool mMouseDown = false;
-  double mMouseDragValue = 0.0;
-  bool mHideCursorOnDrag = true;
 };
 
 class IBSliderControl : public ISliderControlBase, public IBitmapBase {
@@ -282,28 +305,19 @@ protected:
   IBitmap mTrackBitmap;
 };
 
-// A value turned by dragging (relative to where the drag began) and by the wheel.
-class IKnobControlBase : public IControl {
+// A value turned by dragging from where it is (IDragControlBase); a press leaves it there.
+class IKnobControlBase : public IDragControlBase {
 public:
   IKnobControlBase(const IRECT& bounds, int paramIdx = kNoParameter, EDirection dir = EDirection::Vertical,
                    double gearing = DEFAULT_GEARING);
 
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
-  void OnMouseUp(float x, float y, const IMouseMod& mod) override;
-  void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
-  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
   // The extent over which a drag runs the value through its whole range once, times the gearing.
   virtual IRECT GetKnobDragBounds() const { return mRECT; }
 
-  bool IsMouseDown() const { return mMouseDown; }
-  double GetDragStartValue() const { return mMouseDragValue; }
-
 protected:
-  EDirection mDirection;
-  double mGearing;
-  bool mMouseDown = false;
-  double mMouseDragValue = 0.0;
-  bool mHideCursorOnDrag = true;
+  // The drag bounds' height for a vertical knob, their width for a horizontal one.
+  float DragRange() const override;
 };
 
 class IBKnobControl : public IKnobControlBase, public IBitmapBase {

@@ -1,7 +1,9 @@
+// The graphics context: its image, size and scale, resources, controls, mouse dispatch and the
+// host gestures, and the frame tick. The typed-value entry is in IGraphicsTextEntry.cpp, the
+// drawing in IGraphicsDrawing.cpp.
+
 #include "IGraphics.h"
 
-#include "IGEditorDelegate.h"
-#include "IGraphicsLinux.h"
 #include "IPlugParameter.h"
 #include "ResourceLookup.h"
 #include "SharedResources.h"
@@ -42,35 +44,11 @@ IGraphics::IGraphics(IGraphicsDelegate* delegate, int width, int height, int fps
       mDrawScale(std::isfinite(scale) && scale > 0.f ? std::min(scale, 4.f) : 1.f), mResourceFolders(DefaultFolders()),
       mClock(SteadyMs) {
   CreateSurface();
-}
-
-IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
-    : IGraphics(static_cast<IGraphicsDelegate*>(nullptr), width, height, fps, scale) {
-  mOwnedLink = std::make_unique<DelegateLink<IGEditorDelegate>>(delegate);
-  mDelegate = mOwnedLink.get();
-  mEditorDelegate = &delegate;
-  // The plug-in's resource settings and size limits.
-  const IGEditorDelegate::EditorSettings& settings = delegate.GetEditorSettings();
-  mBundleID = settings.bundleID;
-  mSharedResourcesSubPath = settings.sharedResourcesSubPath;
-  SetSizeConstraints(settings.minWidth, settings.maxWidth, settings.minHeight, settings.maxHeight);
-  delegate.mSetControlValuesFunc = [this](int paramIdx, double normalized) {
-    if (paramIdx < 0) return;
-    for (auto& c : mControls)
-      for (int v = 0; v < c->NVals(); ++v)
-        if (c->GetParamIdx(v) == paramIdx) c->SetValueFromDelegate(normalized, v);
-  };
-}
-
-IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale) {
-  // Offscreen until a host wrapper opens its window in the host's (nothing touches X11 before).
-  return new IGraphicsLinux(delegate, width, height, fps, scale);
+  if (mDelegate) mDelegate->OnGraphicsCreated(*this);
 }
 
 IGraphics::~IGraphics() {
-  // The delegate's hook points at this context only while the delegate has no other one open.
-  if (mEditorDelegate && (mEditorDelegate->GetUI() == nullptr || mEditorDelegate->GetUI() == this))
-    mEditorDelegate->mSetControlValuesFunc = nullptr;
+  if (mDelegate) mDelegate->OnGraphicsDeleted(*this);
   mCairo.reset();
   mControls.clear();
   mCornerResizer.reset();
@@ -237,6 +215,13 @@ void IGraphics::DisableControl(int paramIdx, bool disable) {
       }
 }
 
+void IGraphics::SetControlValuesFromDelegate(int paramIdx, double normalizedValue) {
+  if (paramIdx < 0) return;
+  for (auto& c : mControls)
+    for (int v = 0; v < c->NVals(); ++v)
+      if (c->GetParamIdx(v) == paramIdx) c->SetValueFromDelegate(normalizedValue, v);
+}
+
 void IGraphics::SetAllControlsDirty() {
   for (auto& c : mControls) c->SetDirty(false);
   if (mCornerResizer) mCornerResizer->SetDirty(false);
@@ -280,7 +265,6 @@ void IGraphics::DetachDelegate() {
   IGraphicsDelegate* delegate = mDelegate;
   // Nothing set off by the host while the gestures end below reaches it again.
   mDelegate = nullptr;
-  mEditorDelegate = nullptr;
   mMouseCapture = nullptr;
   const std::vector<int> open = std::move(mOpenGestures);
   mOpenGestures.clear();
@@ -386,106 +370,6 @@ void IGraphics::HideMouseCursor(bool hide) {
   PlatformHideCursor(hide);
 }
 
-namespace {
-
-size_t PrevCharStart(const std::string& s, size_t pos) {
-  if (pos == 0) return 0;
-  --pos;
-  while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) --pos;
-  return pos;
-}
-
-size_t NextCharStart(const std::string& s, size_t pos) {
-  if (pos >= s.size()) return s.size();
-  ++pos;
-  while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
-  return pos;
-}
-
-}  // namespace
-
-bool IGraphics::OnKeyDown(float, float, const IKeyPress& key) {
-  if (!mTextEntry) return false;
-  TextEntry& e = *mTextEntry;
-  auto replaceSelection = [&] {
-    if (e.allSelected) {
-      e.str.clear();
-      e.caret = 0;
-      e.allSelected = false;
-    }
-  };
-  switch (key.vk) {
-    case EVKey::Return:
-    case EVKey::Tab: CommitTextEntry(); return true;
-    case EVKey::Escape: CancelTextEntry(); return true;
-    case EVKey::Backspace:
-      if (e.allSelected) replaceSelection();
-      else if (e.caret > 0) {
-        const size_t p = PrevCharStart(e.str, e.caret);
-        e.str.erase(p, e.caret - p);
-        e.caret = p;
-      }
-      break;
-    case EVKey::Delete:
-      if (e.allSelected) replaceSelection();
-      else if (e.caret < e.str.size()) e.str.erase(e.caret, NextCharStart(e.str, e.caret) - e.caret);
-      break;
-    case EVKey::Left: e.allSelected = false; e.caret = PrevCharStart(e.str, e.caret); break;
-    case EVKey::Right: e.allSelected = false; e.caret = NextCharStart(e.str, e.caret); break;
-    case EVKey::Home: e.allSelected = false; e.caret = 0; break;
-    case EVKey::End: e.allSelected = false; e.caret = e.str.size(); break;
-    case EVKey::None: {
-      // Printable, well-formed text only; control characters, stray bytes and overlong input
-      // are dropped.
-      std::string t;
-      for (char ch : ValidUTF8(key.utf8))
-        if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) t.push_back(ch);
-      if (t.empty()) return true;
-      replaceSelection();
-      if (e.str.size() + t.size() > 64) return true;
-      e.str.insert(e.caret, t);
-      e.caret += t.size();
-      break;
-    }
-  }
-  if (e.control) e.control->SetDirty(false);
-  return true;
-}
-
-// ---------------------------------------------------------------- typed-value entry
-
-void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const std::string& str, int valIdx) {
-  if (mTextEntry) CancelTextEntry();
-  TextEntry e;
-  e.control = &control;
-  e.valIdx = valIdx;
-  e.text = text;
-  e.text.mVAlign = EVAlign::Middle;
-  e.bounds = bounds;
-  e.str = str;
-  e.caret = str.size();
-  e.allSelected = true;
-  mTextEntry = std::move(e);
-  control.SetDirty(false);
-}
-
-void IGraphics::CommitTextEntry() {
-  if (!mTextEntry) return;
-  TextEntry e = std::move(*mTextEntry);
-  mTextEntry.reset();
-  if (e.control) {
-    e.control->OnTextEntryCompletion(e.str.c_str(), e.valIdx);
-    e.control->SetDirty(false);
-  }
-}
-
-void IGraphics::CancelTextEntry() {
-  if (!mTextEntry) return;
-  IControl* c = mTextEntry->control;
-  mTextEntry.reset();
-  if (c) c->SetDirty(false);
-}
-
 // ---------------------------------------------------------------- time
 
 void IGraphics::Animate() {
@@ -494,290 +378,10 @@ void IGraphics::Animate() {
 }
 
 void IGraphics::OnFrame() {
-  if (mEditorDelegate && mEditorDelegate->GetUI() == this) mEditorDelegate->ApplyPendingEditorUpdates();
+  if (mDelegate) mDelegate->OnGraphicsFrame(*this);
   Animate();
   // Opening, editing and closing the text entry each dirty its control.
   if (IsDirty()) DrawDirty();
-}
-
-// ---------------------------------------------------------------- drawing
-
-template <class F>
-void IGraphics::ForTargets(F&& f) {
-  if (mCairo) f(static_cast<IDrawTarget&>(*mCairo));
-  if (mRecorder) f(*mRecorder);
-}
-
-void IGraphics::BeginFrame() {
-  if (mInFrame) return;
-  mInFrame = true;
-  mFrameRegion = {0, 0, SurfaceWidth(), SurfaceHeight()};
-  if (mRenderingEnabled) {
-    if (mStrokeBatching && !mStrokeBatch) mStrokeBatch = std::make_unique<StrokeBatch>();
-    mCairo = std::make_unique<CairoDrawTarget>(mSurface, GetBackingScale(), mFonts,
-                                               mStrokeBatching ? mStrokeBatch.get() : nullptr);
-  }
-}
-
-void IGraphics::EndFrame() {
-  if (!mInFrame) return;
-  mInFrame = false;
-  mCairo.reset();
-  cairo_surface_flush(mSurface);
-  PlatformPresent(mSurface);
-}
-
-void IGraphics::Bounds::Add(float l2, float t2, float r2, float b2) {
-  if (!(std::isfinite(l2) && std::isfinite(t2) && std::isfinite(r2) && std::isfinite(b2))) return;
-  if (!valid) {
-    *this = {true, std::min(l2, r2), std::min(t2, b2), std::max(l2, r2), std::max(t2, b2)};
-    return;
-  }
-  l = std::min({l, l2, r2});
-  t = std::min({t, t2, b2});
-  r = std::max({r, l2, r2});
-  b = std::max({b, t2, b2});
-}
-
-void IGraphics::DrawTracked(IControl& c) {
-  mTracking = true;
-  mTracked = Bounds();
-  c.Draw(*this);
-  mTracking = false;
-  c.SetPaintedBounds(mTracked.valid, IRECT(mTracked.l, mTracked.t, mTracked.r, mTracked.b));
-}
-
-IGraphics::Bounds IGraphics::ExtentOf(const IControl& c) {
-  Bounds b;
-  if (c.HasPaintedBounds()) b.Add(c.GetPaintedBounds());
-  if (!c.IsHidden()) b.Add(c.GetRECT());
-  return b;
-}
-
-void IGraphics::SetBackgroundColor(const IColor& color) {
-  mBackgroundColor = color;
-  mFullRedraw = true;
-  SetAllControlsDirty();
-}
-
-void IGraphics::Draw() {
-  BeginFrame();
-  if (mCairo) mCairo->Clear(mBackgroundColor);
-  for (auto& c : mControls) {
-    if (!c->IsHidden())
-      DrawTracked(*c);
-    else
-      c->SetPaintedBounds(false, IRECT());
-    c->SetClean();
-  }
-  if (mCornerResizer) {
-    DrawTracked(*mCornerResizer);
-    mCornerResizer->SetClean();
-  }
-  DrawTextEntry();
-  // Before the image goes out: a resize set off from there asks for a whole frame again.
-  mFullRedraw = false;
-  EndFrame();
-  mEntryShown = mTextEntry.has_value();
-}
-
-void IGraphics::DrawDirty() {
-  if (mFullRedraw || mTextEntry || mEntryShown || !mRenderingEnabled) {
-    Draw();
-    return;
-  }
-  Bounds region;
-  for (const auto& c : mControls) {
-    if (!c->IsDirty()) continue;
-    const Bounds e = ExtentOf(*c);
-    if (e.valid) region.Add(e.l, e.t, e.r, e.b);
-  }
-  if (mCornerResizer && mCornerResizer->IsDirty()) region.Add(mCornerResizer->GetRECT());
-  auto cleanAll = [&] {
-    for (auto& c : mControls) c->SetClean();
-    if (mCornerResizer) mCornerResizer->SetClean();
-  };
-  // Whole device pixels, one more on every side for antialiased edges.
-  const int w = SurfaceWidth(), h = SurfaceHeight();
-  const float s = GetBackingScale();
-  const int x0 = region.valid ? std::max(0, static_cast<int>(std::floor(region.l * s)) - 1) : 0;
-  const int y0 = region.valid ? std::max(0, static_cast<int>(std::floor(region.t * s)) - 1) : 0;
-  const int x1 = region.valid ? std::min(w, static_cast<int>(std::ceil(region.r * s)) + 1) : 0;
-  const int y1 = region.valid ? std::min(h, static_cast<int>(std::ceil(region.b * s)) + 1) : 0;
-  if (x1 <= x0 || y1 <= y0) {
-    cleanAll();
-    return;
-  }
-  const Bounds clip{true, x0 / s, y0 / s, x1 / s, y1 / s};
-
-  const bool ownFrame = !mInFrame;
-  BeginFrame();
-  if (ownFrame) mFrameRegion = {x0, y0, x1, y1};
-  if (mCairo) {
-    mCairo->SetClip(x0, y0, x1, y1);
-    mCairo->Clear(mBackgroundColor);
-  }
-  bool overflow = false;
-  auto redraw = [&](IControl& c) {
-    const bool dirty = c.IsDirty();
-    if (c.IsHidden()) {
-      c.SetPaintedBounds(false, IRECT());
-    } else if (ExtentOf(c).Intersects(clip)) {
-      DrawTracked(c);
-      overflow = overflow || (dirty && !clip.Contains(mTracked));  // mTracked: what it just painted
-    }
-    c.SetClean();
-  };
-  for (auto& c : mControls) redraw(*c);
-  if (mCornerResizer) redraw(*mCornerResizer);
-  EndFrame();
-  // A control painted outside what was cleared (its drawing grew): the rest of the image may
-  // still hold its earlier pixels.
-  if (overflow) Draw();
-}
-
-void IGraphics::DrawTextEntry() {
-  if (!mTextEntry) return;
-  const TextEntry& e = *mTextEntry;
-  FillRect(e.text.mTextEntryBGColor, e.bounds);
-  IText t = e.text;
-  t.mFGColor = e.text.mTextEntryFGColor;
-  if (e.allSelected && !e.str.empty()) {
-    const TextMetrics m = MeasureText(t, e.str.c_str());
-    const float x0 = t.mAlign == EAlign::Near ? e.bounds.L
-                     : t.mAlign == EAlign::Far ? e.bounds.R - m.advance
-                                               : e.bounds.MW() - 0.5f * m.advance;
-    FillRect(IColor(255, 180, 210, 255), IRECT(x0, e.bounds.T + 1.f, x0 + m.advance, e.bounds.B - 1.f));
-  }
-  DrawText(t, e.str.c_str(), e.bounds);
-  if (!e.allSelected) {
-    const TextMetrics all = MeasureText(t, e.str.c_str());
-    const TextMetrics pre = MeasureText(t, e.str.substr(0, e.caret).c_str());
-    const float x0 = t.mAlign == EAlign::Near ? e.bounds.L
-                     : t.mAlign == EAlign::Far ? e.bounds.R - all.advance
-                                               : e.bounds.MW() - 0.5f * all.advance;
-    DrawLine(t.mFGColor, x0 + pre.advance, e.bounds.T + 2.f, x0 + pre.advance, e.bounds.B - 2.f);
-  }
-}
-
-void IGraphics::PathClear() {
-  mPathBounds = Bounds();
-  mSubpathSegments = 0;
-  mPathHasJoins = false;
-  ForTargets([](IDrawTarget& t) { t.PathClear(); });
-}
-void IGraphics::PathMoveTo(float x, float y) {
-  mPathBounds.Add(x, y, x, y);
-  mSubpathSegments = 0;
-  ForTargets([&](IDrawTarget& t) { t.PathMoveTo(x, y); });
-}
-void IGraphics::PathLineTo(float x, float y) {
-  mPathBounds.Add(x, y, x, y);
-  mPathHasJoins = mPathHasJoins || ++mSubpathSegments > 1;
-  ForTargets([&](IDrawTarget& t) { t.PathLineTo(x, y); });
-}
-void IGraphics::PathClose() {
-  mPathHasJoins = true;
-  ForTargets([](IDrawTarget& t) { t.PathClose(); });
-}
-
-void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend) {
-  if (mTracking && mPathBounds.valid && thickness > 0.f && std::isfinite(thickness)) {
-    // Half the line's width around the path; a miter join may reach out up to the miter limit
-    // times that, a round or square cap half the width beyond the ends.
-    const float half = 0.5f * thickness;
-    float reach = half;
-    if (mPathHasJoins && options.mJoinOption == ELineJoin::Miter) reach = half * std::max(1.f, options.mMiterLimit);
-    if (options.mCapOption != ELineCap::Butt) reach = std::max(reach, half * 1.5f);
-    Track(mPathBounds.l - reach, mPathBounds.t - reach, mPathBounds.r + reach, mPathBounds.b + reach);
-  }
-  if (!options.mPreserve) {
-    mPathBounds = Bounds();
-    mPathHasJoins = false;
-  }
-  ForTargets([&](IDrawTarget& t) { t.PathStroke(pattern, thickness, options, blend); });
-}
-
-void IGraphics::PathFill(const IPattern& pattern, const IBlend* blend) {
-  if (mPathBounds.valid) Track(mPathBounds.l, mPathBounds.t, mPathBounds.r, mPathBounds.b);
-  mPathBounds = Bounds();
-  mPathHasJoins = false;
-  ForTargets([&](IDrawTarget& t) { t.PathFill(pattern, blend); });
-}
-
-void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend, float thickness) {
-  if (thickness > 0.f && std::isfinite(thickness)) {
-    const float reach = thickness;  // half the width, and the corners' miters
-    Track(bounds.L - reach, bounds.T - reach, bounds.R + reach, bounds.B + reach);
-  }
-  ForTargets([&](IDrawTarget& t) { t.DrawRect(color, bounds, blend, thickness); });
-}
-
-void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) {
-  Track(bounds.L, bounds.T, bounds.R, bounds.B);
-  ForTargets([&](IDrawTarget& t) { t.FillRect(color, bounds, blend); });
-}
-
-void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* blend, float thickness) {
-  PathClear();
-  PathMoveTo(x1, y1);
-  PathLineTo(x2, y2);
-  PathStroke(color, thickness, IStrokeOptions(), blend);
-}
-
-void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame, const IBlend* blend) {
-  const int n = bitmap.N();
-  if (n < 1) return;
-  frame = std::clamp(frame, 1, n);
-  // The frame's offset in the image's own pixels, then in layout pixels. The layout frame size
-  // drops fractions (a 59-pixel frame of a double-resolution strip is 29 layout pixels), so an
-  // offset of frame x layout size would start one image row early and show the last row of the
-  // frame before.
-  float srcX = 0.f, srcY = 0.f;
-  const APIBitmap* api = bitmap.GetAPIBitmap();
-  const float scale = static_cast<float>(std::max(1, bitmap.GetScale()));
-  if (bitmap.GetFramesAreHorizontal())
-    srcX = api ? static_cast<float>(static_cast<long long>(frame - 1) * api->PixelWidth() / n) / scale
-               : static_cast<float>((frame - 1) * bitmap.FW());
-  else
-    srcY = api ? static_cast<float>(static_cast<long long>(frame - 1) * api->PixelHeight() / n) / scale
-               : static_cast<float>((frame - 1) * bitmap.FH());
-  DrawBitmap(bitmap, bounds, srcX, srcY, blend);
-}
-
-void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, float srcX, float srcY, const IBlend* blend) {
-  if (!bitmap.IsValid()) return;
-  Track(bounds.L, bounds.T, bounds.R, bounds.B);  // drawn clipped to its rectangle
-  ForTargets([&](IDrawTarget& t) { t.DrawBitmap(bitmap, bounds, srcX, srcY, blend); });
-}
-
-void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend) {
-  if (!str || !*str) return;
-  const TextMetrics m = mFonts.Measure(text, str);
-  float x = bounds.L;
-  switch (text.mAlign) {
-    case EAlign::Near: x = bounds.L; break;
-    case EAlign::Center: x = bounds.MW() - 0.5f * m.advance; break;
-    case EAlign::Far: x = bounds.R - m.advance; break;
-  }
-  float y = bounds.B;
-  switch (text.mVAlign) {
-    case EVAlign::Top: y = bounds.T + m.ascent; break;
-    case EVAlign::Middle: y = bounds.MH() + 0.5f * (m.ascent - m.descent); break;
-    case EVAlign::Bottom: y = bounds.B - m.descent; break;
-  }
-  if (mTracking) {
-    // Glyph ink may reach past the advance and the font's extents; rotated text anywhere around
-    // its origin.
-    const float pad = 0.3f * text.mSize + 1.f;
-    if (text.mAngle == 0.f)
-      Track(x - pad, y - m.ascent - pad, x + m.advance + pad, y + m.descent + pad);
-    else {
-      const float radius = m.advance + m.ascent + m.descent + pad;
-      Track(x - radius, y - radius, x + radius, y + radius);
-    }
-  }
-  ForTargets([&](IDrawTarget& t) { t.DrawText(text, str, bounds, x, y, blend); });
 }
 
 }  // namespace iplug::igraphics

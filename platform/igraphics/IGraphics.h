@@ -7,9 +7,12 @@
 // and snapshots read directly. A window system subclass overrides the Platform* hooks: it shows
 // the image after each frame, resizes its window, hides the pointer, and feeds mouse and key
 // events (divided by the draw scale) into the On* handlers.
+// Defined in IGraphics.cpp (image, size and scale, resources, controls, mouse),
+// IGraphicsTextEntry.cpp (the typed-value entry) and IGraphicsDrawing.cpp (frames, drawing).
 // Threads: everything here runs on the user-interface thread.
 
 #include "CairoDrawTarget.h"
+#include "DamageTracker.h"
 #include "IControl.h"
 #include "IGraphicsDelegate.h"
 #include "StrokeBatch.h"
@@ -22,16 +25,16 @@
 
 namespace iplug::igraphics {
 
-class IGEditorDelegate;
 struct EmbeddedResources;
 
 class IGraphics {
 public:
-  // delegate may be null (a context with no parameters, e.g. for drawing only).
+  // delegate may be null (a context with no parameters, e.g. for drawing only). Parameters and
+  // edits go through the delegate, which hears when the context is made, at every frame tick and
+  // when it is deleted (the plug-in's editor delegate then moves this context's controls).
   IGraphics(IGraphicsDelegate* delegate, int width, int height, int fps = 60, float scale = 1.f);
-  // The editor's context: parameters and edits go through the plug-in's editor delegate, and the
-  // delegate moves this context's controls while it is attached.
-  IGraphics(IGEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f);
+  IGraphics(IGraphicsDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f)
+      : IGraphics(&delegate, width, height, fps, scale) {}
   virtual ~IGraphics();
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
@@ -119,6 +122,9 @@ public:
   IControl* GetBackgroundControl() const { return mBackground; }
   // Disables or enables every control linked to paramIdx.
   void DisableControl(int paramIdx, bool disable);
+  // Moves every control linked to paramIdx to the normalized value: a value the delegate sends,
+  // which goes nowhere from here.
+  void SetControlValuesFromDelegate(int paramIdx, double normalizedValue);
   void SetAllControlsDirty();
   bool IsDirty() const;
 
@@ -165,9 +171,9 @@ public:
   void SetClock(std::function<double()> msClock) { mClock = std::move(msClock); }
   double NowMs() const { return mClock(); }
   void Animate();
-  // One tick of the frame timer (FPS() times a second, driven by whoever hosts the window):
-  // what other threads queued for the editor, animations, then a redraw of what is dirty (see
-  // DrawDirty).
+  // One tick of the frame timer (FPS() times a second, driven by whoever hosts the window): the
+  // delegate's turn (the editor delegate applies what other threads queued for the editor),
+  // animations, then a redraw of what is dirty (see DrawDirty).
   void OnFrame();
 
   // --- drawing (layout pixels), for the controls' Draw
@@ -236,29 +242,14 @@ protected:
   const PixelRect& GetFrameRegion() const { return mFrameRegion; }
 
 private:
-  // Bounds of drawing in layout pixels.
-  struct Bounds {
-    bool valid = false;
-    float l = 0.f, t = 0.f, r = 0.f, b = 0.f;
-    void Add(float l2, float t2, float r2, float b2);
-    void Add(const IRECT& rect) { Add(rect.L, rect.T, rect.R, rect.B); }
-    bool Intersects(const Bounds& o) const { return valid && o.valid && l < o.r && o.l < r && t < o.b && o.t < b; }
-    bool Contains(const Bounds& o) const { return !o.valid || (valid && o.l >= l && o.r <= r && o.t >= t && o.b <= b); }
-  };
   template <class F> void ForTargets(F&& f);
-  void Track(float l, float t, float r, float b) {
-    if (mTracking) mTracked.Add(l, t, r, b);
-  }
   // Draws one control and keeps the bounds of what it painted.
   void DrawTracked(IControl& c);
-  static Bounds ExtentOf(const IControl& c);
   void CreateSurface();
   void InformBegin(IControl* c);
   void InformEnd(IControl* c);
   void DrawTextEntry();
 
-  std::unique_ptr<IGraphicsDelegate> mOwnedLink;
-  IGEditorDelegate* mEditorDelegate = nullptr;
   IGraphicsDelegate* mDelegate;
   int mWidth, mHeight, mFPS;
   float mDrawScale;
@@ -297,21 +288,13 @@ private:
   IDrawTarget* mRecorder = nullptr;
   bool mRenderingEnabled = true;
   bool mInFrame = false;
-  // Painted bounds while a control draws, and of the current path.
-  bool mTracking = false;
-  Bounds mTracked;
-  Bounds mPathBounds;
-  int mSubpathSegments = 0;
-  bool mPathHasJoins = false;
+  // What each control paints, for drawing only what the dirty controls cover.
+  DamageTracker mDamage;
   PixelRect mFrameRegion;
   IColor mBackgroundColor = COLOR_BLACK;
   // The next redraw draws the whole frame.
   bool mFullRedraw = true;
   bool mEntryShown = false;
 };
-
-// Creates the editor's graphics context for a plug-in's editor delegate: layout size, frame rate
-// of the redraw timer and initial draw scale.
-IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale);
 
 }  // namespace iplug::igraphics

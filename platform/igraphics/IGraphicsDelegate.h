@@ -1,16 +1,18 @@
 #pragma once
 
-// What the graphics layer needs from the editor delegate: the parameters by index and the three
-// calls that pass an edit made in the editor on to the plug-in and the host. Kept as a small
-// interface of its own so that the controls can be exercised with a stand-in delegate, and so
-// that the delegate class does not have to know about drawing. DelegateLink adapts any delegate
-// class that has these member functions.
+// What a graphics context needs from its delegate: the parameters by index, the three calls that
+// pass an edit made in the editor on to the plug-in and the host, and word of the context's own
+// life (made, a frame tick, deleted). Kept as a small interface of its own so that the controls
+// can be exercised with a stand-in delegate, and so that the graphics context does not have to
+// know the plug-in's editor delegate (IGEditorDelegate implements this interface).
 
 namespace iplug {
 class IParam;
 }
 
 namespace iplug::igraphics {
+
+class IGraphics;
 
 class IGraphicsDelegate {
 public:
@@ -23,23 +25,14 @@ public:
   virtual void EndInformHostOfParamChangeFromUI(int paramIdx) = 0;
   // The window's new size in pixels after a resize that the platform window should follow.
   virtual void EditorResizeFromUI(int /*viewWidth*/, int /*viewHeight*/) {}
-};
 
-template <class Delegate>
-class DelegateLink final : public IGraphicsDelegate {
-public:
-  explicit DelegateLink(Delegate& d) : mDelegate(d) {}
-
-  const IParam* GetParamForUI(int paramIdx) const override {
-    if (paramIdx < 0 || paramIdx >= mDelegate.NParams()) return nullptr;
-    return mDelegate.GetParam(paramIdx);
-  }
-  void BeginInformHostOfParamChangeFromUI(int paramIdx) override { mDelegate.BeginInformHostOfParamChangeFromUI(paramIdx); }
-  void SendParameterValueFromUI(int paramIdx, double v) override { mDelegate.SendParameterValueFromUI(paramIdx, v); }
-  void EndInformHostOfParamChangeFromUI(int paramIdx) override { mDelegate.EndInformHostOfParamChangeFromUI(paramIdx); }
-
-private:
-  Delegate& mDelegate;
+  // A context made with this delegate, at the end of its construction: the delegate may give it
+  // its settings and start moving its controls.
+  virtual void OnGraphicsCreated(IGraphics& /*graphics*/) {}
+  // Every frame tick of the context, before its animations and its redraw.
+  virtual void OnGraphicsFrame(IGraphics& /*graphics*/) {}
+  // The context is being deleted without having let go of its delegate (DetachDelegate).
+  virtual void OnGraphicsDeleted(IGraphics& /*graphics*/) {}
 };
 
 }  // namespace iplug::igraphics

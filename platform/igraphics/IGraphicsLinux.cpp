@@ -1,32 +1,26 @@
 #include "IGraphicsLinux.h"
 
-#include "Utf8.h"
+#include "IGEditorDelegate.h"
+#include "XcbImageTransfer.h"
+#include "XcbKeymap.h"
+#include "XcbSupport.h"
 
 #include <cairo.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace iplug::igraphics {
 
 namespace {
 
 constexpr uint32_t kXEmbedMapped = 1;
-// The window's depth: 24-bit true colour, each pixel stored in 32 bits as Cairo keeps it.
-constexpr uint8_t kDepth = 24;
-// Rows compared and sent together: a change costs at most this many rows of its width.
-constexpr int kBandRows = 16;
+// The window takes the image's pixels as they are: its depth is the image's.
+constexpr uint8_t kDepth = XcbImageTransfer::kDepth;
 constexpr uint32_t kDoubleClickMs = 400;
 constexpr int kDoubleClickSlop = 4;
 constexpr uint16_t kButtonMasks = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
-// Past the far edge of any window (X coordinates are 16-bit).
-constexpr int kFarEdge = 32767;
 
 // A colour as the window's pixels hold it: red, green and blue premultiplied by alpha, as the
 // image holds a pixel cleared to it.
@@ -35,63 +29,6 @@ uint32_t WindowPixel(const IColor& c) {
     return static_cast<uint32_t>((std::clamp(v, 0, 255) * std::clamp(c.A, 0, 255) + 127) / 255);
   };
   return premultiplied(c.R) << 16 | premultiplied(c.G) << 8 | premultiplied(c.B);
-}
-
-// A reply freed when it goes out of scope.
-template <class T>
-struct Reply {
-  T* p = nullptr;
-  explicit Reply(T* r) : p(r) {}
-  ~Reply() { std::free(p); }
-  Reply(const Reply&) = delete;
-  Reply& operator=(const Reply&) = delete;
-  T* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
-
-bool RequestSucceeded(xcb_connection_t* c, xcb_void_cookie_t cookie) {
-  xcb_generic_error_t* e = xcb_request_check(c, cookie);
-  std::free(e);
-  return e == nullptr;
-}
-
-// --- keyboard: keysyms to the keys and text of the typed-value entry
-
-bool IsKeypad(xcb_keysym_t k) { return k >= 0xff80 && k <= 0xffbd; }
-
-bool IsLowerLatin(xcb_keysym_t k) { return (k >= 'a' && k <= 'z') || (k >= 0xe0 && k <= 0xfe && k != 0xf7); }
-bool IsUpperLatin(xcb_keysym_t k) { return (k >= 'A' && k <= 'Z') || (k >= 0xc0 && k <= 0xde && k != 0xd7); }
-xcb_keysym_t ToUpperLatin(xcb_keysym_t k) { return IsLowerLatin(k) ? k - 0x20 : k; }
-xcb_keysym_t ToLowerLatin(xcb_keysym_t k) { return IsUpperLatin(k) ? k + 0x20 : k; }
-
-// The key press for a keysym: an editing key, or text (empty when the key types nothing).
-IKeyPress KeyPressFor(xcb_keysym_t k) {
-  switch (k) {
-    case 0xff0d: case 0xff8d: return IKeyPress(EVKey::Return);     // Return, KP_Enter
-    case 0xff09: return IKeyPress(EVKey::Tab);
-    case 0xff1b: return IKeyPress(EVKey::Escape);
-    case 0xff08: return IKeyPress(EVKey::Backspace);
-    case 0xffff: case 0xff9f: return IKeyPress(EVKey::Delete);      // Delete, KP_Delete
-    case 0xff51: case 0xff96: return IKeyPress(EVKey::Left);
-    case 0xff53: case 0xff98: return IKeyPress(EVKey::Right);
-    case 0xff50: case 0xff95: return IKeyPress(EVKey::Home);
-    case 0xff57: case 0xff9c: return IKeyPress(EVKey::End);
-    default: break;
-  }
-  uint32_t cp = 0;
-  if (k >= 0xffb0 && k <= 0xffb9) cp = '0' + (k - 0xffb0);
-  else if (k == 0xffae) cp = '.';
-  else if (k == 0xffac) cp = ',';
-  else if (k == 0xffad) cp = '-';
-  else if (k == 0xffab) cp = '+';
-  else if (k == 0xffaa) cp = '*';
-  else if (k == 0xffaf) cp = '/';
-  else if (k == 0xff80) cp = ' ';
-  else if ((k >= 0x20 && k <= 0x7e) || (k >= 0xa0 && k <= 0xff)) cp = k;
-  else if (k >= 0x01000100 && k <= 0x0110ffff) cp = k & 0x00ffffff;
-  IKeyPress key;
-  if (cp != 0) iplug::AppendUtf8(key.utf8, cp);
-  return key;
 }
 
 }  // namespace
@@ -103,29 +40,8 @@ struct IGraphicsLinux::Window {
   xcb_colormap_t colormap = 0;
   xcb_cursor_t blankCursor = 0;
   int winW = 0, winH = 0;
-  // The editor's background colour: the window's own background and what the window shows
-  // beyond the image when the host makes it larger than the image.
-  uint32_t background = 0;
-  bool backgroundPending = false;
-
-  // The image as the window has it: in shared memory, or in a copy of our own.
-  int imgW = 0, imgH = 0;
-  uint8_t* pixels = nullptr;
-  std::vector<uint8_t> shadow;
-  bool shmAvailable = false;
-  bool useShm = false;
-  uint8_t shmFirstEvent = 0;
-  uint8_t shmMajorOpcode = 0;
-  xcb_shm_seg_t seg = 0;
-  void* shmAddr = nullptr;
-  int shmPuts = 0;  // shared-memory puts the server may still be reading
-  std::vector<uint8_t> pack;
-  size_t maxRequestBytes = 0;
-  bool fullPending = true;
-
-  // Exposed area waiting for the last event of its series.
-  bool exposePending = false;
-  int exL = 0, exT = 0, exR = 0, exB = 0;
+  // The image as the window has it, and how it gets there.
+  XcbImageTransfer image;
 
   // Pointer.
   uint32_t lastPressTime = 0;
@@ -134,19 +50,13 @@ struct IGraphicsLinux::Window {
   bool hadTextEntry = false;
 
   // Keyboard map, fetched at the first key.
-  bool keymapLoaded = false;
-  uint8_t minKeycode = 0;
-  int perKeycode = 0;
-  std::vector<xcb_keysym_t> keysyms;
-  uint16_t numLockMask = 0;
-
-  PresentStats stats;
+  XcbKeymap keymap;
 
   ~Window() { Close(); }
 
   void Close() {
     if (!conn) return;
-    ReleaseImage();
+    image.Release();
     if (blankCursor) xcb_free_cursor(conn, blankCursor);
     if (gc) xcb_free_gc(conn, gc);
     if (window) xcb_destroy_window(conn, window);
@@ -159,248 +69,23 @@ struct IGraphicsLinux::Window {
 
   void Sync() {
     if (!conn) return;
-    std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
-    shmPuts = 0;
-  }
-
-  void ReleaseImage() {
-    if (useShm) {
-      // The server may still be reading the segment: let it finish before it goes.
-      if (shmPuts > 0) Sync();
-      xcb_shm_detach(conn, seg);
-      shmdt(shmAddr);
-      shmAddr = nullptr;
-      useShm = false;
-    }
-    shadow.clear();
-    shadow.shrink_to_fit();
-    pixels = nullptr;
-    imgW = imgH = 0;
-  }
-
-  bool AllocShm(size_t bytes) {
-    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) return false;
-    void* addr = shmat(id, nullptr, 0);
-    if (addr == reinterpret_cast<void*>(-1)) {
-      shmctl(id, IPC_RMID, nullptr);
-      return false;
-    }
-    seg = xcb_generate_id(conn);
-    const bool attached = RequestSucceeded(conn, xcb_shm_attach_checked(conn, seg, static_cast<uint32_t>(id), 1));
-    // Removed now, so that the segment goes away with the last detach even if we never detach.
-    shmctl(id, IPC_RMID, nullptr);
-    if (!attached) {
-      shmdt(addr);
-      return false;
-    }
-    shmAddr = addr;
-    pixels = static_cast<uint8_t*>(addr);
-    useShm = true;
-    return true;
-  }
-
-  void AllocImage(int w, int h) {
-    ReleaseImage();
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    if (!(shmAvailable && AllocShm(bytes))) {
-      shadow.assign(bytes, 0);
-      pixels = shadow.data();
-    }
-    imgW = w;
-    imgH = h;
-    fullPending = true;
-  }
-
-  // Sends the rectangle of the image held in pixels to the same place in the window.
-  void Put(int x, int y, int w, int h) {
-    if (w <= 0 || h <= 0) return;
-    if (useShm) {
-      xcb_shm_put_image(conn, window, gc, static_cast<uint16_t>(imgW), static_cast<uint16_t>(imgH),
-                        static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w),
-                        static_cast<uint16_t>(h), static_cast<int16_t>(x), static_cast<int16_t>(y), kDepth,
-                        XCB_IMAGE_FORMAT_Z_PIXMAP, 1, seg, 0);
-      ++shmPuts;
-      ++stats.requests;
-      return;
-    }
-    // PutImage wants the rows packed; as many rows per request as the server takes.
-    const size_t rowBytes = static_cast<size_t>(w) * 4;
-    const int rowsPerRequest = std::max(1, static_cast<int>((maxRequestBytes - 64) / rowBytes));
-    for (int y0 = y; y0 < y + h; y0 += rowsPerRequest) {
-      const int rows = std::min(rowsPerRequest, y + h - y0);
-      pack.resize(rowBytes * static_cast<size_t>(rows));
-      for (int r = 0; r < rows; ++r)
-        std::memcpy(pack.data() + rowBytes * static_cast<size_t>(r),
-                    pixels + (static_cast<size_t>(y0 + r) * static_cast<size_t>(imgW) + static_cast<size_t>(x)) * 4,
-                    rowBytes);
-      xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<uint16_t>(w),
-                    static_cast<uint16_t>(rows), static_cast<int16_t>(x), static_cast<int16_t>(y0), 0, kDepth,
-                    static_cast<uint32_t>(pack.size()), pack.data());
-      ++stats.requests;
-    }
-  }
-
-  void SetBackground(uint32_t pixel) {
-    if (pixel == background) return;
-    background = pixel;
-    xcb_change_gc(conn, gc, XCB_GC_FOREGROUND, &pixel);
-    xcb_change_window_attributes(conn, window, XCB_CW_BACK_PIXEL, &pixel);
-    backgroundPending = true;
-  }
-
-  // The part of the rectangle beyond the image, in the background colour.
-  void FillBeyondImage(int x, int y, int w, int h) {
-    const int r = std::min(x + w, kFarEdge), b = std::min(y + h, kFarEdge);
-    auto rect = [](int l, int t, int rr, int bb) {
-      return xcb_rectangle_t{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<uint16_t>(rr - l),
-                             static_cast<uint16_t>(bb - t)};
-    };
-    xcb_rectangle_t rects[2];
-    uint32_t n = 0;
-    if (r > imgW && b > y) rects[n++] = rect(std::max(x, imgW), y, r, b);  // right of the image
-    if (b > imgH && std::min(r, imgW) > x) rects[n++] = rect(x, std::max(y, imgH), std::min(r, imgW), b);  // below it
-    if (n > 0) xcb_poly_fill_rectangle(conn, window, gc, n, rects);
-  }
-
-  // Copies what changed in the image into pixels and sends it, band by band. Nothing outside
-  // region (the part the frame redrew) can differ from pixels, so only region is compared; the
-  // bands stay at multiples of kBandRows, so each sends what comparing everything would.
-  void Present(cairo_surface_t* image, PixelRect region) {
-    const int w = cairo_image_surface_get_width(image);
-    const int h = cairo_image_surface_get_height(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    const uint8_t* src = cairo_image_surface_get_data(image);
-    if (!src || w <= 0 || h <= 0) return;
-    if (w != imgW || h != imgH) AllocImage(w, h);
-    // Beyond a new image, or in a new colour: whatever the window showed there before goes.
-    if (fullPending || backgroundPending) {
-      FillBeyondImage(0, 0, kFarEdge, kFarEdge);
-      backgroundPending = false;
-      xcb_flush(conn);
-    }
-    if (fullPending) region = {0, 0, w, h};
-    const int rx0 = std::clamp(region.x0, 0, w), rx1 = std::clamp(region.x1, 0, w);
-    const int ry0 = std::clamp(region.y0, 0, h), ry1 = std::clamp(region.y1, 0, h);
-    if (rx1 <= rx0 || ry1 <= ry0) return;
-    // The server must be done with the segment before we write into it.
-    if (useShm && shmPuts > 0) Sync();
-
-    bool sent = false;
-    const size_t rowBytes = static_cast<size_t>(w) * 4;
-    const size_t compared = static_cast<size_t>(rx1 - rx0) * 4;
-    for (int y0 = ry0 / kBandRows * kBandRows; y0 < ry1; y0 += kBandRows) {
-      const int y1 = std::min(h, y0 + kBandRows);
-      int minX = w, maxX = -1;
-      for (int y = std::max(y0, ry0); y < std::min(y1, ry1); ++y) {
-        const auto* s = reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(y) * static_cast<size_t>(stride));
-        const auto* d = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * rowBytes);
-        if (fullPending) {
-          minX = 0;
-          maxX = w - 1;
-          break;
-        }
-        if (std::memcmp(s + rx0, d + rx0, compared) == 0) continue;
-        int a = rx0;
-        while (s[a] == d[a]) ++a;
-        int b = rx1 - 1;
-        while (s[b] == d[b]) --b;
-        minX = std::min(minX, a);
-        maxX = std::max(maxX, b);
-      }
-      if (maxX < minX) continue;
-      const size_t off = static_cast<size_t>(minX) * 4, n = static_cast<size_t>(maxX - minX + 1) * 4;
-      for (int y = y0; y < y1; ++y)
-        std::memcpy(pixels + static_cast<size_t>(y) * rowBytes + off, src + static_cast<size_t>(y) * static_cast<size_t>(stride) + off, n);
-      Put(minX, y0, maxX - minX + 1, y1 - y0);
-      stats.pixels += static_cast<long>(maxX - minX + 1) * (y1 - y0);
-      sent = true;
-    }
-    fullPending = false;
-    if (sent) {
-      ++stats.frames;
-      xcb_flush(conn);
-    }
-  }
-
-  void Expose(int x, int y, int w, int h, bool last) {
-    if (!exposePending) {
-      exL = x; exT = y; exR = x + w; exB = y + h;
-      exposePending = true;
-    } else {
-      exL = std::min(exL, x); exT = std::min(exT, y);
-      exR = std::max(exR, x + w); exB = std::max(exB, y + h);
-    }
-    if (!last) return;
-    exposePending = false;
-    // Before the first frame there is nothing to show; the first frame sends everything.
-    if (!pixels) return;
-    const int l = std::clamp(exL, 0, imgW), t = std::clamp(exT, 0, imgH);
-    const int r = std::clamp(exR, 0, imgW), b = std::clamp(exB, 0, imgH);
-    Put(l, t, r - l, b - t);
-    FillBeyondImage(exL, exT, exR - exL, exB - exT);
-    xcb_flush(conn);
-  }
-
-  void LoadKeymap() {
-    keymapLoaded = true;
-    keysyms.clear();
-    const xcb_setup_t* setup = xcb_get_setup(conn);
-    minKeycode = setup->min_keycode;
-    const uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-    Reply<xcb_get_keyboard_mapping_reply_t> map(
-        xcb_get_keyboard_mapping_reply(conn, xcb_get_keyboard_mapping(conn, minKeycode, count), nullptr));
-    if (!map) return;
-    perKeycode = map->keysyms_per_keycode;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.p);
-    keysyms.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map.p));
-
-    // Which modifier Num_Lock is on.
-    numLockMask = 0;
-    Reply<xcb_get_modifier_mapping_reply_t> mods(
-        xcb_get_modifier_mapping_reply(conn, xcb_get_modifier_mapping(conn), nullptr));
-    if (!mods || perKeycode <= 0) return;
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mods.p);
-    const int perMod = mods->keycodes_per_modifier;
-    for (int m = 0; m < 8; ++m)
-      for (int i = 0; i < perMod; ++i) {
-        const int code = codes[m * perMod + i] - minKeycode;
-        if (code < 0) continue;
-        for (int c = 0; c < perKeycode; ++c) {
-          const size_t at = static_cast<size_t>(code) * static_cast<size_t>(perKeycode) + static_cast<size_t>(c);
-          if (at < keysyms.size() && keysyms[at] == 0xff7f /* Num_Lock */) numLockMask = static_cast<uint16_t>(1u << m);
-        }
-      }
-  }
-
-  // The keysym that the core protocol's rules give for a key in the first group.
-  xcb_keysym_t Keysym(xcb_keycode_t code, uint16_t state) {
-    if (!keymapLoaded) LoadKeymap();
-    if (perKeycode <= 0 || code < minKeycode) return 0;
-    const size_t at = static_cast<size_t>(code - minKeycode) * static_cast<size_t>(perKeycode);
-    if (at >= keysyms.size()) return 0;
-    xcb_keysym_t k0 = keysyms[at];
-    xcb_keysym_t k1 = perKeycode > 1 && at + 1 < keysyms.size() ? keysyms[at + 1] : 0;
-    if (k1 == 0) {
-      k1 = ToUpperLatin(k0);
-      k0 = ToLowerLatin(k0);
-    }
-    const bool shift = (state & XCB_MOD_MASK_SHIFT) != 0;
-    const bool lock = (state & XCB_MOD_MASK_LOCK) != 0;
-    if (numLockMask && (state & numLockMask) && IsKeypad(k1)) return shift ? k0 : k1;
-    if (shift) return k1;
-    if (lock) return ToUpperLatin(k0);
-    return k0;
+    RoundTrip(conn);
+    image.OnSynced();
   }
 };
 
 IGraphicsLinux::IGraphicsLinux(IGraphicsDelegate* delegate, int width, int height, int fps, float scale)
     : IGraphics(delegate, width, height, fps, scale) {}
 
-IGraphicsLinux::IGraphicsLinux(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
+IGraphicsLinux::IGraphicsLinux(IGraphicsDelegate& delegate, int width, int height, int fps, float scale)
     : IGraphics(delegate, width, height, fps, scale) {}
 
 IGraphicsLinux::~IGraphicsLinux() { PlatformCloseWindow(); }
+
+IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale) {
+  // Offscreen until a host wrapper opens its window in the host's (nothing touches X11 before).
+  return new IGraphicsLinux(delegate, width, height, fps, scale);
+}
 
 void IGraphicsLinux::PlatformOpenWindow(void* pParent) {
   const auto* parent = static_cast<const ParentWindow*>(pParent);
@@ -455,8 +140,8 @@ bool IGraphicsLinux::OpenChildWindow(uint32_t parentWindow) {
   const int pw = SurfaceWidth(), ph = SurfaceHeight();
   w->window = xcb_generate_id(c);
   uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK;
-  w->background = WindowPixel(GetBackgroundColor());
-  uint32_t values[4] = {w->background, 0,
+  const uint32_t background = WindowPixel(GetBackgroundColor());
+  uint32_t values[4] = {background, 0,
                         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                             XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS |
                             XCB_EVENT_MASK_STRUCTURE_NOTIFY,
@@ -478,7 +163,7 @@ bool IGraphicsLinux::OpenChildWindow(uint32_t parentWindow) {
 
   w->gc = xcb_generate_id(c);
   // Fills in the background colour, and no exposure events for our own drawing.
-  const uint32_t gcValues[2] = {w->background, 0};
+  const uint32_t gcValues[2] = {background, 0};
   xcb_create_gc(c, w->gc, w->window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
 
   // An empty cursor for drags that hide the pointer.
@@ -507,14 +192,7 @@ bool IGraphicsLinux::OpenChildWindow(uint32_t parentWindow) {
     }
   }
 
-  if (const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
-      mSharedMemoryAllowed && ext && ext->present) {
-    Reply<xcb_shm_query_version_reply_t> ver(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
-    w->shmAvailable = static_cast<bool>(ver);
-    w->shmFirstEvent = ext->first_event;
-    w->shmMajorOpcode = ext->major_opcode;
-  }
-  w->maxRequestBytes = static_cast<size_t>(xcb_get_maximum_request_length(c)) * 4;
+  w->image.SetUp(c, w->window, w->gc, background, mSharedMemoryAllowed);
 
   xcb_map_window(c, w->window);
   xcb_flush(c);
@@ -537,9 +215,8 @@ int IGraphicsLinux::GetFD() const { return mWindow ? xcb_get_file_descriptor(mWi
 
 IGraphicsLinux::PresentStats IGraphicsLinux::GetPresentStats() const {
   if (!mWindow) return {};
-  PresentStats s = mWindow->stats;
-  s.sharedMemory = mWindow->useShm;
-  return s;
+  const XcbImageTransfer::Counts& n = mWindow->image.GetCounts();
+  return {n.frames, n.pixels, n.requests, mWindow->image.UsesSharedMemory()};
 }
 
 void IGraphicsLinux::Sync() {
@@ -588,17 +265,12 @@ void IGraphicsLinux::HandleEvent(const void* event) {
       // An error of one of our requests. Shared memory that the server cannot use is given up
       // for PutImage; anything else (a window the host has already destroyed) changes nothing.
       const auto* e = reinterpret_cast<const xcb_generic_error_t*>(ev);
-      if (w.useShm && e->major_code == w.shmMajorOpcode) {
-        w.shmPuts = 0;
-        w.shmAvailable = false;
-        w.AllocImage(w.imgW, w.imgH);
-        SetAllControlsDirty();
-      }
+      if (w.image.OnRequestError(e->major_code)) SetAllControlsDirty();
       return;
     }
     case XCB_EXPOSE: {
       const auto* e = reinterpret_cast<const xcb_expose_event_t*>(ev);
-      w.Expose(e->x, e->y, e->width, e->height, e->count == 0);
+      w.image.Expose(e->x, e->y, e->width, e->height, e->count == 0);
       return;
     }
     case XCB_BUTTON_PRESS: {
@@ -646,7 +318,7 @@ void IGraphicsLinux::HandleEvent(const void* event) {
     case XCB_KEY_PRESS: {
       if (!GetTextEntry()) return;
       const auto* e = reinterpret_cast<const xcb_key_press_event_t*>(ev);
-      IKeyPress key = KeyPressFor(w.Keysym(e->detail, e->state));
+      IKeyPress key = KeyPressFor(w.keymap.Keysym(w.conn, e->detail, e->state));
       key.S = (e->state & XCB_MOD_MASK_SHIFT) != 0;
       key.C = (e->state & XCB_MOD_MASK_CONTROL) != 0;
       key.A = (e->state & XCB_MOD_MASK_1) != 0;
@@ -655,10 +327,10 @@ void IGraphicsLinux::HandleEvent(const void* event) {
       break;
     }
     case XCB_MAPPING_NOTIFY:
-      w.keymapLoaded = false;
+      w.keymap.Invalidate();
       return;
     default:
-      if (w.useShm && type == w.shmFirstEvent + XCB_SHM_COMPLETION && w.shmPuts > 0) --w.shmPuts;
+      w.image.OnEvent(type);
       return;
   }
 
@@ -717,8 +389,9 @@ void IGraphicsLinux::PlatformPresent(cairo_surface_t* image) {
   // Asking the host may have closed the window, or put the editor back at another size: a new
   // image, which the next frame draws whole.
   if (!mWindow || GetSurface() != image) return;
-  mWindow->SetBackground(WindowPixel(GetBackgroundColor()));
-  mWindow->Present(image, GetFrameRegion());
+  mWindow->image.SetBackground(WindowPixel(GetBackgroundColor()));
+  const PixelRect& r = GetFrameRegion();
+  mWindow->image.Present(image, {r.x0, r.y0, r.x1, r.y1});
 }
 
 }  // namespace iplug::igraphics

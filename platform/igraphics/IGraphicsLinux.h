@@ -9,8 +9,9 @@
 // dropped. Until OpenWindow nothing talks to an X server at all.
 // The image reaches the window through shared memory (MIT-SHM) where the server offers it,
 // otherwise through PutImage; either way only the pixels that changed since the last frame are
-// sent, and nothing at all when nothing changed.
-// Mouse positions are divided by the draw scale and the screen scale into layout pixels.
+// sent, and nothing at all when nothing changed (XcbImageTransfer).
+// Mouse positions are divided by the draw scale and the screen scale into layout pixels; keys go
+// to the typed-value entry as its editing keys and text (XcbKeymap).
 //
 // Threads: the user-interface thread only (the host's run loop calls ProcessEvents and the
 // frame tick there).
@@ -26,7 +27,7 @@ namespace iplug::igraphics {
 class IGraphicsLinux : public IGraphics {
 public:
   IGraphicsLinux(IGraphicsDelegate* delegate, int width, int height, int fps = 60, float scale = 1.f);
-  IGraphicsLinux(IGEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f);
+  IGraphicsLinux(IGraphicsDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f);
   ~IGraphicsLinux() override;
 
   // What OpenWindow takes as its parent on X11: the host's window and the screen's scale (the

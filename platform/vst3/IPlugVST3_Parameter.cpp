@@ -19,27 +19,6 @@ namespace iplug
 namespace
 {
 constexpr int kStringChars = 128; // String128, terminator included
-
-// Next code point of a UTF-8 string; malformed bytes come out as U+FFFD one byte at a time.
-char32_t NextCodePoint(const unsigned char*& p)
-{
-  const unsigned char c = *p++;
-  if (c < 0x80)
-    return c;
-  int extra = 0;
-  char32_t cp = 0;
-  if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-  else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-  else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-  else return 0xFFFD;
-  for (int i = 0; i < extra; ++i)
-  {
-    if ((*p & 0xC0) != 0x80)
-      return 0xFFFD;
-    cp = (cp << 6) | (*p++ & 0x3F);
-  }
-  return cp > 0x10FFFF ? 0xFFFD : cp;
-}
 } // namespace
 
 void Utf8ToString128(const char* utf8, String128 out)
@@ -47,10 +26,15 @@ void Utf8ToString128(const char* utf8, String128 out)
   int n = 0;
   if (utf8)
   {
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p)
+    // Malformed bytes come out as U+FFFD, one byte at a time.
+    const std::string_view text(utf8);
+    for (std::size_t i = 0; i < text.size();)
     {
-      const char32_t cp = NextCodePoint(p);
+      char32_t cp = 0;
+      const std::size_t length = DecodeUtf8(text.substr(i), cp);
+      if (length == 0)
+        cp = 0xFFFD;
+      i += length > 0 ? length : 1;
       if (cp >= 0x10000)
       {
         if (n + 2 > kStringChars - 1)

@@ -3,7 +3,9 @@
 // iplug::igraphics::IGEditorDelegate: the editor delegate for editors drawn by the graphics
 // layer. It holds the two callables a plug-in installs (make the graphics context, lay it out),
 // opens and closes the editor around them, and keeps the editor's size and scale from one
-// opening to the next.
+// opening to the next. It is the delegate its graphics contexts reach (IGraphicsDelegate): a
+// context made with it takes its resource settings and size limits, and has its controls moved
+// by it.
 //
 // Threads:
 // - OpenEditor / CloseEditor / DetachEditor / CreateGraphics / LayoutUI /
@@ -18,6 +20,7 @@
 //   is queued in atomics, and the editor's thread applies it at its next tick (the 20 ms timer
 //   or the frame timer). Queuing takes no lock and allocates nothing.
 
+#include "IGraphicsDelegate.h"
 #include "IPlugEditorDelegate.h"
 
 #include <atomic>
@@ -32,7 +35,7 @@ namespace iplug::igraphics
 
 class IGraphics;
 
-class IGEditorDelegate : public IEditorDelegate
+class IGEditorDelegate : public IEditorDelegate, public IGraphicsDelegate
 {
 public:
   explicit IGEditorDelegate(int nParams);
@@ -42,9 +45,9 @@ public:
   std::function<IGraphics*()> mMakeGraphicsFunc;
   std::function<void(IGraphics*)> mLayoutFunc;
 
-  // Installed by the graphics context while it is attached: moves every control linked to the
-  // parameter to the normalized value (the delegate cannot reach the controls itself). Set,
-  // cleared and called on the editor's thread only.
+  // Installed when a graphics context is made with this delegate, and cleared when it closes or
+  // is deleted: moves every control of that context linked to the parameter to the normalized
+  // value. Set, cleared and called on the editor's thread only.
   std::function<void(int paramIdx, double normalizedValue)> mSetControlValuesFunc;
 
   // What the graphics context is given when it is made: where the editor's files are sought
@@ -107,7 +110,29 @@ public:
   // open editor (control values first, then OnParamChangeUI for each index in order).
   void ApplyPendingEditorUpdates();
 
+  // --- what a graphics context reaches (IGraphicsDelegate): the parameters and the edits
+  const IParam* GetParamForUI(int paramIdx) const override { return GetParam(paramIdx); }
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override
+  {
+    IEditorDelegate::BeginInformHostOfParamChangeFromUI(paramIdx);
+  }
+  void SendParameterValueFromUI(int paramIdx, double normalizedValue) override
+  {
+    IEditorDelegate::SendParameterValueFromUI(paramIdx, normalizedValue);
+  }
+  void EndInformHostOfParamChangeFromUI(int paramIdx) override
+  {
+    IEditorDelegate::EndInformHostOfParamChangeFromUI(paramIdx);
+  }
+
 private:
+  // A new context takes the editor settings, and this delegate moves its controls from then on.
+  void OnGraphicsCreated(IGraphics& graphics) override;
+  // The open editor's frame tick applies what other threads queued for it.
+  void OnGraphicsFrame(IGraphics& graphics) override;
+  // The control hook lets go of a deleted context unless another one is open.
+  void OnGraphicsDeleted(IGraphics& graphics) override;
+
   struct Pending
   {
     // The editor session each was queued for; 0 when nothing is queued.
@@ -137,5 +162,11 @@ private:
   int mLastWidth = 0, mLastHeight = 0;
   float mLastScale = 1.f;
 };
+
+// Makes the platform's graphics context for an editor delegate (a plug-in's make-graphics
+// callable calls it): layout size, frame rate of the redraw timer and initial draw scale. The
+// context is offscreen until the delegate opens its window. Defined with the platform's context
+// (IGraphicsLinux.cpp).
+IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale);
 
 } // namespace iplug::igraphics

@@ -90,6 +90,30 @@ IGraphics* IGEditorDelegate::DetachEditor()
   return graphics;
 }
 
+void IGEditorDelegate::OnGraphicsCreated(IGraphics& graphics)
+{
+  graphics.SetBundleID(mEditorSettings.bundleID);
+  graphics.SetSharedResourcesSubPath(mEditorSettings.sharedResourcesSubPath);
+  graphics.SetSizeConstraints(mEditorSettings.minWidth, mEditorSettings.maxWidth, mEditorSettings.minHeight,
+                              mEditorSettings.maxHeight);
+  mSetControlValuesFunc = [&graphics](int paramIdx, double normalizedValue) {
+    graphics.SetControlValuesFromDelegate(paramIdx, normalizedValue);
+  };
+}
+
+void IGEditorDelegate::OnGraphicsFrame(IGraphics& graphics)
+{
+  if (GetUI() == &graphics)
+    ApplyPendingEditorUpdates();
+}
+
+void IGEditorDelegate::OnGraphicsDeleted(IGraphics& graphics)
+{
+  // The hook points at this context only while no other one is open.
+  if (GetUI() == nullptr || GetUI() == &graphics)
+    mSetControlValuesFunc = nullptr;
+}
+
 std::uint32_t IGEditorDelegate::SessionSeenFromAnotherThread() const
 {
   std::atomic_thread_fence(std::memory_order_seq_cst);
