@@ -1,11 +1,11 @@
 #include "Quorvane.h"
 
 #include "DenormalGuard.h"
-#include "EditorLayout.h"
 #include "FFTOLAProcessor.h"
 #include "FIRDelayComp2.h"
 #include "FftSizes.h"
 #include "FftWisdom.h"
+#include "PluginConfig.h"
 #include "PluginIdentity.h"
 
 #include <algorithm>
@@ -53,8 +53,8 @@ iplug::Config MakeQuorvaneConfig()
   config.plugDoesChunks = false;
   config.plugType = 0;
   config.plugHasUI = true;
-  config.plugWidth = editorlayout::kEditorWidth;
-  config.plugHeight = editorlayout::kEditorHeight;
+  config.plugWidth = PluginConfig::kEditorWidth;
+  config.plugHeight = PluginConfig::kEditorHeight;
   config.plugHostResize = false;
   config.plugMinWidth = 300;
   config.plugMaxWidth = 1200;
