@@ -204,12 +204,8 @@ void Quorvane::OnParamChangeUI(int paramIdx, iplug::EParamSource)
       updateCurveDisplay();
       break;
     case kParamOutputTrim:
-    {
-      const float db = static_cast<float>(GetParam(kParamOutputTrim)->Value());
-      mTrimDb.store(db, std::memory_order_relaxed);
-      mTrimGain.store(std::pow(10.0f, db / 20.0f), std::memory_order_relaxed);
+      SetTrimDb(static_cast<float>(GetParam(kParamOutputTrim)->Value()));
       break;
-    }
     default:
       break;
   }
