@@ -3,13 +3,13 @@
 // Where the editor's controls stand and what its bitmaps are: shared by the layout and by the
 // asset generator, which draws the background's labels and frames around these positions.
 // Positions are layout pixels of the 600 x 600 editor; bitmaps are the double-resolution files
-// the plug-in ships, frames stacked vertically.
+// the plug-in ships, frames stacked vertically. The editor's size comes from the plug-in's
+// configuration (PluginConfig.h).
 // Threads: constants only.
 
-namespace editorlayout {
+#include "PluginConfig.h"
 
-inline constexpr int kEditorWidth = 600;
-inline constexpr int kEditorHeight = 600;
+namespace editorlayout {
 
 struct Point {
   float x, y;
@@ -51,7 +51,8 @@ inline constexpr const char* kFontFile = "Poppins-Medium.ttf";
 constexpr int FrameW(const Bitmap& b) { return b.pixelW / kImageScale; }
 constexpr int FrameH(const Bitmap& b) { return b.pixelH / kImageScale / b.frames; }
 
-static_assert(FrameW(kBackground) == kEditorWidth && FrameH(kBackground) == kEditorHeight);
+static_assert(FrameW(kBackground) == PluginConfig::kEditorWidth &&
+              FrameH(kBackground) == PluginConfig::kEditorHeight);
 static_assert(FrameW(kCorrMeter) == 229 && FrameH(kCorrMeter) == 9);
 static_assert(FrameW(kBypassBtn) == 29 && FrameH(kBypassBtn) == 29);
 static_assert(FrameW(kLimiterBtn) == 25 && FrameH(kLimiterBtn) == 25);

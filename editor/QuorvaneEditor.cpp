@@ -10,6 +10,7 @@
 #include "IGraphics.h"
 #include "IKnobControl.h"
 #include "ISliderControl.h"
+#include "PluginConfig.h"
 #include "Quorvane.h"
 
 #if defined(QV_API_AAX)
@@ -67,7 +68,7 @@ IRECT ToIRECT(const layout::Rect& r)
 // User-interface thread, when the editor opens.
 IGraphics* Quorvane::MakeEditorGraphics()
 {
-  IGraphics* g = MakeGraphics(*this, layout::kEditorWidth, layout::kEditorHeight, 60, 1.f);
+  IGraphics* g = MakeGraphics(*this, PluginConfig::kEditorWidth, PluginConfig::kEditorHeight, 60, 1.f);
 #if defined(QV_API_AAX)
   // The AAX build has no bundle: its images and font are carried in its own library.
   if (g != nullptr)
@@ -132,7 +133,7 @@ void Quorvane::LayoutEditor(IGraphics* pGraphics)
 
   g.SetScaleConstraints(static_cast<float>(kMinUIScale), static_cast<float>(kMaxUIScale));
   g.EnableMouseOver(true);
-  g.Resize(layout::kEditorWidth, layout::kEditorHeight, mUIScale.load(std::memory_order_relaxed), true);
+  g.Resize(PluginConfig::kEditorWidth, PluginConfig::kEditorHeight, mUIScale.load(std::memory_order_relaxed), true);
   mEditorBuilt.store(true, std::memory_order_relaxed);
 }
 
@@ -203,12 +204,8 @@ void Quorvane::OnParamChangeUI(int paramIdx, iplug::EParamSource)
       updateCurveDisplay();
       break;
     case kParamOutputTrim:
-    {
-      const float db = static_cast<float>(GetParam(kParamOutputTrim)->Value());
-      mTrimDb.store(db, std::memory_order_relaxed);
-      mTrimGain.store(std::pow(10.0f, db / 20.0f), std::memory_order_relaxed);
+      SetTrimDb(static_cast<float>(GetParam(kParamOutputTrim)->Value()));
       break;
-    }
     default:
       break;
   }

@@ -1,11 +1,11 @@
 #include "Quorvane.h"
 
 #include "DenormalGuard.h"
-#include "EditorLayout.h"
 #include "FFTOLAProcessor.h"
 #include "FIRDelayComp2.h"
 #include "FftSizes.h"
 #include "FftWisdom.h"
+#include "PluginConfig.h"
 #include "PluginIdentity.h"
 
 #include <algorithm>
@@ -53,8 +53,8 @@ iplug::Config MakeQuorvaneConfig()
   config.plugDoesChunks = false;
   config.plugType = 0;
   config.plugHasUI = true;
-  config.plugWidth = editorlayout::kEditorWidth;
-  config.plugHeight = editorlayout::kEditorHeight;
+  config.plugWidth = PluginConfig::kEditorWidth;
+  config.plugHeight = PluginConfig::kEditorHeight;
   config.plugHostResize = false;
   config.plugMinWidth = 300;
   config.plugMaxWidth = 1200;
@@ -128,6 +128,12 @@ void Quorvane::SetBandFactor(int band, float masterFactor)
   mBandWidths[band].factor.store((percentage / 100.0f) * masterFactor, std::memory_order_relaxed);
 }
 
+void Quorvane::SetTrimDb(float db)
+{
+  mTrimDb.store(db, std::memory_order_relaxed);
+  mTrimGain.store(std::pow(10.0f, db / 20.0f), std::memory_order_relaxed);
+}
+
 void Quorvane::OnParamChange(int paramIdx)
 {
   const iplug::IParam* param = GetParam(paramIdx);
@@ -184,12 +190,8 @@ void Quorvane::OnParamChange(int paramIdx)
       mMonoSafe.store(on, std::memory_order_relaxed);
       break;
     case kParamOutputTrim:
-    {
-      const float db = static_cast<float>(v);
-      mTrimDb.store(db, std::memory_order_relaxed);
-      mTrimGain.store(std::pow(10.0f, db / 20.0f), std::memory_order_relaxed);
+      SetTrimDb(static_cast<float>(v));
       break;
-    }
     case kParamMonoMix:
       mMonoMix.store(on, std::memory_order_relaxed);
       break;

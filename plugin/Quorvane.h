@@ -217,6 +217,8 @@ private:
   };
 
   void SetBandFactor(int band, float masterFactor);
+  // Thread of the change: "Output Trim" in dB and the linear gain the block loop applies.
+  void SetTrimDb(float db);
 
   // Members in their declared order. Derived values (factors, trim gain, curve) start at the
   // values the defaults give, so nothing is read before it is written.

@@ -10,6 +10,7 @@
 
 #include "CairoDrawTarget.h"
 #include "EditorLayout.h"
+#include "PluginConfig.h"
 #include "ResourceLookup.h"
 
 #include <cairo.h>
@@ -26,8 +27,8 @@ using namespace editorlayout;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kScale = kImageScale;  // pixels per layout pixel
-constexpr double kEditorSize = kEditorWidth;
-static_assert(kEditorWidth == kEditorHeight);
+constexpr double kEditorSize = PluginConfig::kEditorWidth;
+static_assert(PluginConfig::kEditorWidth == PluginConfig::kEditorHeight);
 
 // The step from one frame to the next in the image, in layout pixels: unlike the frame the editor
 // shows (FrameH), it keeps the half pixel.

@@ -5,8 +5,8 @@
 // host-notification hooks a wrapper overrides and the idle hook a wrapper drives.
 //
 // Threads:
-// - InformHostOfParamChange / Begin/EndInformHostOfParamChange / InformHostOfPresetChange: the
-//   user-interface thread (editor edits); a wrapper forwards them to the host.
+// - InformHostOfParamChange / Begin/EndInformHostOfParamChange: the user-interface thread
+//   (editor edits); a wrapper forwards them to the host.
 // - OnTimer / OnIdle: the host's main thread, every kIdleTimerPeriodMs (20 ms), while something
 //   drives them: the VST3 editor view while it is attached (on Linux the host's run loop comes
 //   with the view), otherwise whoever plays the host (the AAX side's host, a test).
@@ -29,7 +29,6 @@ public:
   virtual void InformHostOfParamChange(int /*paramIdx*/, double /*normalizedValue*/) {}
   virtual void BeginInformHostOfParamChange(int /*paramIdx*/) {}
   virtual void EndInformHostOfParamChange(int /*paramIdx*/) {}
-  virtual void InformHostOfPresetChange() {}
 
   // --- idle ---
   // A wrapper (or whoever hosts the editor's window, or a test) calls this every

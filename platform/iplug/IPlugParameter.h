@@ -74,8 +74,6 @@ public:
 
   // Value in the parameter's own units.
   double Value() const { return mValue.load(std::memory_order_relaxed); }
-  bool Bool() const { return Value() >= 0.5; }
-  int Int() const { return static_cast<int>(Value() + (Value() < 0.0 ? -0.5 : 0.5)); }
 
   // Stores v after rounding (stepped parameters, halves away from zero) and limiting to the range.
   // A NaN gives the default; an infinity the nearer end of the range.
@@ -124,7 +122,6 @@ public:
   double GetMin() const { return mMin; }
   double GetMax() const { return mMax; }
   double GetRange() const { return mMax - mMin; }
-  double GetStep() const { return mStep; }
   double GetDefault(bool normalized = false) const { return normalized ? ToNormalized(mDefault) : mDefault; }
   int GetDisplayPrecision() const { return mDisplayPrecision; }
   int NDisplayTexts() const { return static_cast<int>(mDisplayTexts.size()); }

@@ -62,14 +62,6 @@ const IByteChunk* IPluginBase::GetPresetChunk(int idx) const
   return &mPresets[static_cast<std::size_t>(idx)].mChunk;
 }
 
-IPluginBase::Preset* IPluginBase::NextFreePreset()
-{
-  for (auto& preset : mPresets)
-    if (!preset.mInitialized)
-      return &preset;
-  return nullptr;
-}
-
 static std::string PresetName(const char* name)
 {
   std::string s = name ? name : "";
@@ -78,16 +70,27 @@ static std::string PresetName(const char* name)
   return s;
 }
 
+IPluginBase::Preset* IPluginBase::ClaimFreePreset(const char* name)
+{
+  for (auto& preset : mPresets)
+  {
+    if (preset.mInitialized)
+      continue;
+    preset.mInitialized = true;
+    preset.mName = PresetName(name);
+    preset.mChunk.Clear();
+    return &preset;
+  }
+  return nullptr;
+}
+
 void IPluginBase::MakeDefaultPreset(const char* name, int nPresets)
 {
   for (int i = 0; i < nPresets; ++i)
   {
-    Preset* preset = NextFreePreset();
+    Preset* preset = ClaimFreePreset(name);
     if (preset == nullptr)
       return;
-    preset->mInitialized = true;
-    preset->mName = PresetName(name);
-    preset->mChunk.Clear();
     SerializeParams(preset->mChunk);
   }
 }
@@ -113,12 +116,9 @@ void IPluginBase::MakePresetFromNamedParams(const char* name, int nParamsNamed, 
   }
   va_end(args);
 
-  Preset* preset = NextFreePreset();
+  Preset* preset = ClaimFreePreset(name);
   if (preset == nullptr)
     return;
-  preset->mInitialized = true;
-  preset->mName = PresetName(name);
-  preset->mChunk.Clear();
   for (double v : values)
     preset->mChunk.PutDouble(v);
 }

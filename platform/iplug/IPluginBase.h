@@ -89,7 +89,8 @@ private:
     IByteChunk mChunk;
   };
 
-  Preset* NextFreePreset();
+  // The first free slot, now in use under the name, with an empty chunk; nullptr when none is free.
+  Preset* ClaimFreePreset(const char* name);
 
   std::vector<Preset> mPresets;
   std::atomic<int> mCurrentPresetIdx{0};

@@ -50,23 +50,47 @@ bool AllZero(const Sample* samples, int nFrames) QV_NONBLOCKING
   return true;
 }
 
-// One bit per output channel the audio entry wrote (the first two): set when the block left
-// only zeros in it, so that the host may skip silence further down the chain. Nothing is
-// claimed for an empty block or a channel the host did not give.
-uint64 SilenceFlags(const AudioBusBuffers& out, int32 sampleSize, int nFrames) QV_NONBLOCKING
+// A bus's channel array for one sample size (the SDK keeps the two in one union).
+template <typename Sample>
+Sample** ChannelBuffers(const AudioBusBuffers& bus) QV_NONBLOCKING
 {
-  uint64 flags = 0;
-  if (nFrames <= 0)
-    return flags;
-  for (int c = 0; c < 2 && c < out.numChannels; ++c)
+  if constexpr (std::is_same_v<Sample, Sample64>)
+    return bus.channelBuffers64;
+  else
+    return bus.channelBuffers32;
+}
+
+// The audio entry on the host's buffers of one sample size. Two pointers per side whatever the
+// host sends: a channel it does not give stays null (silence in, output discarded), one beyond
+// the second is never touched. Afterwards the output bus's silence flags have one bit per channel
+// the audio entry wrote, set when the block left only zeros in it, so that the host may skip
+// silence further down the chain; nothing is claimed for an empty block or a channel the host did
+// not give.
+template <typename Sample>
+void ProcessChannels(IPlugProcessor& processor, const AudioBusBuffers* in, AudioBusBuffers* out,
+                     int nFrames) QV_NONBLOCKING
+{
+  constexpr int kChannels = 2;
+  Sample* inPtrs[kChannels] = {};
+  Sample* outPtrs[kChannels] = {};
+  for (int c = 0; c < kChannels; ++c)
   {
-    const bool silent = sampleSize == kSample64
-                          ? out.channelBuffers64 && out.channelBuffers64[c] && AllZero(out.channelBuffers64[c], nFrames)
-                          : out.channelBuffers32 && out.channelBuffers32[c] && AllZero(out.channelBuffers32[c], nFrames);
-    if (silent)
-      flags |= uint64(1) << c;
+    if (in && ChannelBuffers<Sample>(*in) && c < in->numChannels)
+      inPtrs[c] = ChannelBuffers<Sample>(*in)[c];
+    if (out && ChannelBuffers<Sample>(*out) && c < out->numChannels)
+      outPtrs[c] = ChannelBuffers<Sample>(*out)[c];
   }
-  return flags;
+  processor.ProcessBuffers(inPtrs, outPtrs, nFrames);
+  for (Sample* channel : outPtrs)
+    FlushSubnormals(channel, nFrames);
+
+  if (!out)
+    return;
+  uint64 silenceFlags = 0;
+  for (int c = 0; c < kChannels && nFrames > 0; ++c)
+    if (outPtrs[c] && AllZero(outPtrs[c], nFrames))
+      silenceFlags |= uint64(1) << c;
+  out->silenceFlags = silenceFlags;
 }
 } // namespace
 
@@ -109,42 +133,10 @@ void IPlugVST3ProcessorBase::ProcessAudio(ProcessData& data) QV_NONBLOCKING
   const int nFrames = data.numSamples > 0 ? data.numSamples : 0;
   const AudioBusBuffers* in = (data.numInputs > 0 && data.inputs) ? &data.inputs[0] : nullptr;
   AudioBusBuffers* out = (data.numOutputs > 0 && data.outputs) ? &data.outputs[0] : nullptr;
-
-  // Two pointers per side whatever the host sends: a channel it does not give stays null
-  // (silence in, output discarded), one beyond the second is never touched.
-  constexpr int kChannels = 2;
   if (data.symbolicSampleSize == kSample64)
-  {
-    double* inPtrs[kChannels] = {};
-    double* outPtrs[kChannels] = {};
-    for (int c = 0; c < kChannels; ++c)
-    {
-      if (in && in->channelBuffers64 && c < in->numChannels)
-        inPtrs[c] = in->channelBuffers64[c];
-      if (out && out->channelBuffers64 && c < out->numChannels)
-        outPtrs[c] = out->channelBuffers64[c];
-    }
-    ProcessBuffers(inPtrs, outPtrs, nFrames);
-    for (double* channel : outPtrs)
-      FlushSubnormals(channel, nFrames);
-  }
+    ProcessChannels<Sample64>(*this, in, out, nFrames);
   else
-  {
-    float* inPtrs[kChannels] = {};
-    float* outPtrs[kChannels] = {};
-    for (int c = 0; c < kChannels; ++c)
-    {
-      if (in && in->channelBuffers32 && c < in->numChannels)
-        inPtrs[c] = in->channelBuffers32[c];
-      if (out && out->channelBuffers32 && c < out->numChannels)
-        outPtrs[c] = out->channelBuffers32[c];
-    }
-    ProcessBuffers(inPtrs, outPtrs, nFrames);
-    for (float* channel : outPtrs)
-      FlushSubnormals(channel, nFrames);
-  }
-  if (out)
-    out->silenceFlags = SilenceFlags(*out, data.symbolicSampleSize, nFrames);
+    ProcessChannels<Sample32>(*this, in, out, nFrames);
 }
 
 void IPlugVST3ProcessorBase::OutputSilence(ProcessData& data) QV_NONBLOCKING
