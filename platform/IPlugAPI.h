@@ -1,6 +1,7 @@
 #pragma once
 
-// Chooses the base a plug-in class derives from, by the build's host API:
+// Chooses the base a plug-in class derives from, by the build's host API. It stands above the
+// framework folder and the wrappers it chooses between, which it alone includes together:
 //   QV_API_VST3 -> iplug::IPlugVST3 (the VST3 wrapper, "IPlugVST3.h")
 //   QV_API_AAX  -> iplug::IPlugAAX (the AAX wrapper, "IPlugAAX.h")
 //   neither     -> iplug::IPlugHostless (no host; tests and tools)
