@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared by the graphics and editor tests: small PNG strips made on the spot, a delegate with the
-// editor's parameters that records what the controls tell it, and helpers over recorded drawing.
+// Shared by the drawing layer's tests (tests/platform/igraphics) and the editor tests: small PNG
+// strips made on the spot, a delegate with the editor's parameters that records what the controls
+// tell it, and helpers over recorded drawing.
 
 #include "IGEditorDelegate.h"
 #include "IGraphics.h"
