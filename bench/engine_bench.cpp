@@ -21,8 +21,8 @@
 
 #include "EngineTestSignals.h"
 #include "FFTOLAProcessor.h"
-#include "FFTWRealFFT.h"
 #include "FftWisdom.h"
+#include "FFTWRealFFT.h"
 
 namespace
 {
@@ -68,9 +68,18 @@ void EngineRun(benchmark::State& state, bool monoSafe, bool perSample)
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_Engine(benchmark::State& state) { EngineRun(state, false, false); }
-void BM_EngineMonoSafe(benchmark::State& state) { EngineRun(state, true, false); }
-void BM_EnginePerSampleMonoSafe(benchmark::State& state) { EngineRun(state, true, true); }
+void BM_Engine(benchmark::State& state)
+{
+  EngineRun(state, false, false);
+}
+void BM_EngineMonoSafe(benchmark::State& state)
+{
+  EngineRun(state, true, false);
+}
+void BM_EnginePerSampleMonoSafe(benchmark::State& state)
+{
+  EngineRun(state, true, true);
+}
 
 // The floor: per hop, the two forward and two inverse transforms the engine cannot avoid.
 void BM_FFTFloor(benchmark::State& state)
@@ -132,9 +141,18 @@ void PlanRun(benchmark::State& state, FFTWRealFFT::Effort effort, const char* wi
   FFTWRealFFT::SetPlanningEffort(FFTWRealFFT::Effort::Estimate);
 }
 
-void BM_PlanEstimate(benchmark::State& state) { PlanRun(state, FFTWRealFFT::Effort::Estimate, ""); }
-void BM_PlanFromWisdom(benchmark::State& state) { PlanRun(state, FFTWRealFFT::Effort::Estimate, kFftWisdom); }
-void BM_PlanMeasure(benchmark::State& state) { PlanRun(state, FFTWRealFFT::Effort::Measure, ""); }
+void BM_PlanEstimate(benchmark::State& state)
+{
+  PlanRun(state, FFTWRealFFT::Effort::Estimate, "");
+}
+void BM_PlanFromWisdom(benchmark::State& state)
+{
+  PlanRun(state, FFTWRealFFT::Effort::Estimate, kFftWisdom);
+}
+void BM_PlanMeasure(benchmark::State& state)
+{
+  PlanRun(state, FFTWRealFFT::Effort::Measure, "");
+}
 
 // A reset when the size is already planned in this process: what every later instance pays.
 void BM_PlanCached(benchmark::State& state)
@@ -214,8 +232,8 @@ int main(int argc, char** argv)
 
   std::printf("\nEngine per stereo sample (best of %d), against the FFT floor (2 forward + 2 inverse per hop):\n",
               kReps);
-  std::printf("%6s %8s %12s %12s %14s %12s %8s %8s %14s\n", "N", "rate", "engine ns", "monosafe ns",
-              "per-sample MS", "floor ns", "ratio", "ratio MS", "ms per s audio");
+  std::printf("%6s %8s %12s %12s %14s %12s %8s %8s %14s\n", "N", "rate", "engine ns", "monosafe ns", "per-sample MS",
+              "floor ns", "ratio", "ratio MS", "ms per s audio");
   const struct
   {
     int n;
@@ -230,8 +248,8 @@ int main(int argc, char** argv)
     const double floor = reporter.NsPerSample("BM_FFTFloor/" + arg);
     if (engine <= 0.0 || floor <= 0.0)
       continue;
-    std::printf("%6d %8.0f %12.2f %12.2f %14.2f %12.2f %8.2f %8.2f %14.3f\n", s.n, s.rate, engine, monoSafe,
-                perSample, floor, engine / floor, monoSafe / floor, monoSafe * s.rate * 1e-6);
+    std::printf("%6d %8.0f %12.2f %12.2f %14.2f %12.2f %8.2f %8.2f %14.3f\n", s.n, s.rate, engine, monoSafe, perSample,
+                floor, engine / floor, monoSafe / floor, monoSafe * s.rate * 1e-6);
   }
   std::printf("\nFFTW planning per size (forward + inverse plan), and the floor with measured plans:\n");
   std::printf("%6s %14s %14s %14s %14s %16s\n", "N", "estimate ms", "wisdom ms", "measure ms", "cached ms",

@@ -64,7 +64,8 @@ void BM_ProcessBlock(benchmark::State& state)
   // shared machine adds to the single worst block.
   std::sort(blockTimes.begin(), blockTimes.end());
   const auto percentile = [&blockTimes](double p) {
-    return blockTimes.empty() ? 0.0 : blockTimes[static_cast<std::size_t>(p * static_cast<double>(blockTimes.size() - 1))];
+    return blockTimes.empty() ? 0.0
+                              : blockTimes[static_cast<std::size_t>(p * static_cast<double>(blockTimes.size() - 1))];
   };
   state.counters["median_block_us"] = 1e6 * percentile(0.5);
   state.counters["p99_block_us"] = 1e6 * percentile(0.99);
@@ -78,7 +79,7 @@ void BM_ProcessBlock(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ProcessBlock)
-  ->ArgNames({"rate", "block"})
-  ->ArgsProduct({{44100, 96000, 192000}, {64, 512, 4096}})
-  ->Unit(benchmark::kMillisecond)
-  ->MinTime(1.0);
+    ->ArgNames({"rate", "block"})
+    ->ArgsProduct({{44100, 96000, 192000}, {64, 512, 4096}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);

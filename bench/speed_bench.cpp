@@ -24,8 +24,8 @@
 // outputs of the same passes are compared bit for bit.
 
 #include "FFTOLAProcessor.h"
-#include "FFTWRealFFT.h"
 #include "FftWisdom.h"
+#include "FFTWRealFFT.h"
 #include "Quorvane.h"
 #include "Vst3TestHost.h"
 
@@ -116,8 +116,7 @@ struct Variant
 class RawFloor
 {
 public:
-  RawFloor(int n, unsigned flags)
-    : mN(n)
+  RawFloor(int n, unsigned flags) : mN(n)
   {
     const auto bins = static_cast<size_t>(n / 2 + 1);
     for (int c = 0; c < 2; ++c)
@@ -172,7 +171,10 @@ class EngineRun
 {
 public:
   EngineRun(int n, double rate, const std::vector<float>& curve, bool monoSafe, bool perSample, size_t samples)
-    : mCurve(curve), mMeter(FFTOLAProcessor::kNumMeterEntries, 0.0f), mMonoSafe(monoSafe), mPerSample(perSample)
+  : mCurve(curve)
+  , mMeter(FFTOLAProcessor::kNumMeterEntries, 0.0f)
+  , mMonoSafe(monoSafe)
+  , mPerSample(perSample)
   {
     mEngine.SetUpProcessor(n, static_cast<float>(rate));
     std::vector<float> l, r;
@@ -194,8 +196,7 @@ public:
     if (mPerSample)
     {
       for (size_t i = 0; i < n; ++i)
-        mEngine.Process2(mMid[i], mSide[i], mOutMid[i], mOutSide[i], mCurve.data(), mMeter.data(), mMonoSafe,
-                         mReady);
+        mEngine.Process2(mMid[i], mSide[i], mOutMid[i], mOutSide[i], mCurve.data(), mMeter.data(), mMonoSafe, mReady);
       return;
     }
     for (size_t done = 0; done < n;)
@@ -227,7 +228,8 @@ class PluginRun
 {
 public:
   PluginRun(IPluginFactory* factory, double rate, int block, bool monoSafe, size_t samples)
-    : mInstance(factory), mBlock(block)
+  : mInstance(factory)
+  , mBlock(block)
   {
     mInstance.Start(rate, block);
     StereoNoise(mIn[0], mIn[1], samples, 13);
@@ -369,7 +371,13 @@ int main(int argc, char** argv)
       const bool monoSafe = v != 0, perSample = v == 2;
       engines.push_back(std::make_unique<EngineRun>(n, rate, curve, monoSafe, perSample, samples));
       EngineRun* e = engines.back().get();
-      variants.push_back({perSample ? "per-sample" : monoSafe ? "engine MS" : "engine", s, samples, [e] { e->Run(); }, {}});
+      variants.push_back({perSample  ? "per-sample"
+                          : monoSafe ? "engine MS"
+                                     : "engine",
+                          s,
+                          samples,
+                          [e] { e->Run(); },
+                          {}});
     }
     for (bool monoSafe : {true, false})
     {
@@ -449,9 +457,9 @@ int main(int argc, char** argv)
     std::abort();
   };
   std::printf("ns per stereo sample, min / median of %d interleaved repetitions; ratios of the minima\n", reps);
-  std::printf("%6s %7s %13s %13s %13s %13s %13s %13s | %7s %7s %7s %7s %7s %8s\n", "N", "rate", "floor",
-              "engine", "engine MS", "per-sample MS", "plug-in MS", "plug-in", "eng/fl", "engMS/fl", "plugMS/fl",
-              "plug/fl", "ps/fl", "MS on/off");
+  std::printf("%6s %7s %13s %13s %13s %13s %13s %13s | %7s %7s %7s %7s %7s %8s\n", "N", "rate", "floor", "engine",
+              "engine MS", "per-sample MS", "plug-in MS", "plug-in", "eng/fl", "engMS/fl", "plugMS/fl", "plug/fl",
+              "ps/fl", "MS on/off");
   for (int s = 0; s < 3; ++s)
   {
     const Stats& fl = find("floor", s);
@@ -493,7 +501,8 @@ int main(int argc, char** argv)
       const Stats& ooff = find("other", s);
       std::printf("%6d %5.1f / %5.1f %5.1f / %5.1f | %9.2f %9.2f %8.3f | %10.3f %10.3f\n", kSizes[s].n, oms.Min(),
                   oms.Median(), ooff.Min(), ooff.Median(), oms.Min() / fl.Min(), ooff.Min() / fl.Min(),
-                  oms.Min() / ooff.Min(), find("plug-in MS", s).Min() / oms.Min(), find("plug-in", s).Min() / ooff.Min());
+                  oms.Min() / ooff.Min(), find("plug-in MS", s).Min() / oms.Min(),
+                  find("plug-in", s).Min() / ooff.Min());
     }
     std::printf("worst 64-frame block at 192 kHz, share of its 333 us: min %.1f %%, median %.1f %%; after the "
                 "first hop: min %.1f %%, median %.1f %%\n",
@@ -507,8 +516,8 @@ int main(int argc, char** argv)
       differing += plugins[i]->DifferingSamples(*otherPlugins[i]);
       compared += 2 * static_cast<size_t>(16 * kSizes[i / 2].n);
     }
-    std::printf("the last pass's output against the other build's, bit for bit: %zu of %zu samples differ\n",
-                differing, compared);
+    std::printf("the last pass's output against the other build's, bit for bit: %zu of %zu samples differ\n", differing,
+                compared);
   }
 
   engines.clear();

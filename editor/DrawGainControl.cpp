@@ -2,31 +2,46 @@
 
 #include "IGraphics.h"
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
 DrawGainControl::DrawGainControl(const IRECT& bounds, const char* label, const IVStyle& style, float)
-    : IControl(bounds, kNoParameter, nullptr), IVectorBase(style, false, false), mBounds(bounds),
-      mMidX(bounds.L + (bounds.R - bounds.L) * 0.5f), mCurveScale(((bounds.R - bounds.L) * 0.5f) / 3.f) {
-  for (float& v : mCurveValues) v = 1.f;
+: IControl(bounds, kNoParameter, nullptr)
+, IVectorBase(style, false, false)
+, mBounds(bounds)
+, mMidX(bounds.L + (bounds.R - bounds.L) * 0.5f)
+, mCurveScale(((bounds.R - bounds.L) * 0.5f) / 3.f)
+{
+  for (float& v : mCurveValues)
+    v = 1.f;
   AttachIControl(this, label);
 }
 
 // User-interface thread. The display ignores the mouse.
-void DrawGainControl::OnMouseDown(float, float, const IMouseMod&) {}
-void DrawGainControl::OnMouseOver(float, float, const IMouseMod&) {}
-void DrawGainControl::OnMouseOut() {}
+void DrawGainControl::OnMouseDown(float, float, const IMouseMod&)
+{
+}
+void DrawGainControl::OnMouseOver(float, float, const IMouseMod&)
+{
+}
+void DrawGainControl::OnMouseOut()
+{
+}
 
 // User-interface thread. The curve and the limit lines keep the constructor's rectangle.
-void DrawGainControl::OnResize() {
+void DrawGainControl::OnResize()
+{
   SetTargetRECT(MakeRects(mRECT, false));
   mMouseIsOver = false;
   SetDirty(false);
 }
 
 // User-interface thread.
-void DrawGainControl::Draw(IGraphics& g) {
+void DrawGainControl::Draw(IGraphics& g)
+{
   DrawCurve(g, COLOR_RED, mRECT, mCurveValues);
-  if (!mLimiterOn) return;
+  if (!mLimiterOn)
+    return;
   const float L = mBounds.L, T = mBounds.T, R = mBounds.R, B = mBounds.B;
   g.PathClear();
   const float xa = (R - L) * 0.25f + L;
@@ -38,7 +53,8 @@ void DrawGainControl::Draw(IGraphics& g) {
   g.PathStroke(IColor(255, 200, 0, 0), 2.f, IStrokeOptions(), nullptr);
 }
 
-void DrawGainControl::DrawCurve(IGraphics& g, const IColor&, const IRECT&, float* values) {
+void DrawGainControl::DrawCurve(IGraphics& g, const IColor&, const IRECT&, float* values)
+{
   const float T = mBounds.T, B = mBounds.B;
   g.PathClear();
   g.PathMoveTo(values[0] * mCurveScale + mMidX, B);
@@ -50,4 +66,4 @@ void DrawGainControl::DrawCurve(IGraphics& g, const IColor&, const IRECT&, float
   g.PathStroke(IColor(180, 125, 125, 255), 2.f, IStrokeOptions(), nullptr);
 }
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

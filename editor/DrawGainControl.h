@@ -9,9 +9,11 @@
 #include "IControl.h"
 #include "WidthExchange.h"
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
-class DrawGainControl : public IControl, public IVectorBase {
+class DrawGainControl : public IControl, public IVectorBase
+{
 public:
   static constexpr int kNumPoints = quorvane::kNumCurvePoints; // the whole width curve
 
@@ -27,11 +29,11 @@ public:
   // Geometry from mBounds, mMidX and mCurveScale, fixed colour: color and bounds have no effect.
   void DrawCurve(IGraphics& g, const IColor& color, const IRECT& bounds, float* values);
 
-  IRECT mBounds;                    // fixed at construction
-  float mMidX;                      // x of the centre line (width factor 0)
-  bool mLimiterOn = false;          // draw the limit lines
-  float mCurveValues[kNumPoints];   // point i: width factor at 20 * 10^(i/100) Hz
-  float mCurveScale;                // pixels per unit of width factor: a factor of 3 reaches the edges
+  IRECT mBounds;                  // fixed at construction
+  float mMidX;                    // x of the centre line (width factor 0)
+  bool mLimiterOn = false;        // draw the limit lines
+  float mCurveValues[kNumPoints]; // point i: width factor at 20 * 10^(i/100) Hz
+  float mCurveScale;              // pixels per unit of width factor: a factor of 3 reaches the edges
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

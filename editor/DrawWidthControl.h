@@ -9,9 +9,11 @@
 #include "IControl.h"
 #include "WidthExchange.h"
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
-class DrawWidthControl : public IControl, public IVectorBase {
+class DrawWidthControl : public IControl, public IVectorBase
+{
 public:
   static constexpr int kNumBins = quorvane::kNumMeterEntries; // the whole width meter
 
@@ -29,13 +31,13 @@ public:
   // Geometry from mBounds and mBinHz, fixed colours: color and bounds have no effect.
   void DrawCurve(IGraphics& g, const IColor& color, const IRECT& bounds, float* values);
 
-  IRECT mBounds;                   // area of the centre line and the bars; fixed at construction
-  int mGridColumns = 4;            // column lines divide the width into quarters
-  int mGridRows = 3;               // one row per frequency decade
-  float mMeterValues[kNumBins];    // entry k: width of bin k in [0, 1]; entries 0 and 1 unused
+  IRECT mBounds;                // area of the centre line and the bars; fixed at construction
+  int mGridColumns = 4;         // column lines divide the width into quarters
+  int mGridRows = 3;            // one row per frequency decade
+  float mMeterValues[kNumBins]; // entry k: width of bin k in [0, 1]; entries 0 and 1 unused
   // Bin width in Hz. Until the first meter frame sets it, the bars stand where a 44.1 kHz
   // stream with the 4096-point transform puts them.
   float mBinHz = 44100.f / 4096.f;
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

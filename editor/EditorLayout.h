@@ -9,21 +9,25 @@
 
 #include "PluginConfig.h"
 
-namespace editorlayout {
+namespace editorlayout
+{
 
-struct Point {
+struct Point
+{
   float x, y;
 };
 
-struct Rect {
+struct Rect
+{
   float l, t, r, b;
 };
 
 // A bitmap as the layout loads it (name and frames) and the image the plug-in ships for it.
-struct Bitmap {
+struct Bitmap
+{
   const char* file;
   int frames;
-  int pixelW, pixelH;  // the "@2x" image
+  int pixelW, pixelH; // the "@2x" image
 };
 
 inline constexpr int kImageScale = 2;
@@ -36,7 +40,7 @@ inline constexpr Bitmap kBlueBtn{"BlueBtn.png", 2, 51, 102};
 inline constexpr Bitmap kWidthKnob{"WidthKnob.png", 1, 37, 68};
 inline constexpr Bitmap kWidthKnobBkg{"WidthKnobBkg.png", 1, 485, 120};
 inline constexpr Bitmap kTrimKnob{"TrimKnob.png", 101, 120, 12120};
-inline constexpr Bitmap kBitmaps[] = {kBackground, kCorrMeter, kBypassBtn, kLimiterBtn,
+inline constexpr Bitmap kBitmaps[] = {kBackground, kCorrMeter, kBypassBtn,    kLimiterBtn,
                                       kBlueBtn,    kWidthKnob, kWidthKnobBkg, kTrimKnob};
 
 // The panel's colour where the background's gradient ends (0xRRGGBB): what a window larger than
@@ -48,11 +52,16 @@ inline constexpr const char* kFontFile = "Poppins-Medium.ttf";
 
 // One frame in layout pixels, as the graphics layer derives it: the image halved with the
 // fraction dropped, then the height divided by the frames with the fraction dropped.
-constexpr int FrameW(const Bitmap& b) { return b.pixelW / kImageScale; }
-constexpr int FrameH(const Bitmap& b) { return b.pixelH / kImageScale / b.frames; }
+constexpr int FrameW(const Bitmap& b)
+{
+  return b.pixelW / kImageScale;
+}
+constexpr int FrameH(const Bitmap& b)
+{
+  return b.pixelH / kImageScale / b.frames;
+}
 
-static_assert(FrameW(kBackground) == PluginConfig::kEditorWidth &&
-              FrameH(kBackground) == PluginConfig::kEditorHeight);
+static_assert(FrameW(kBackground) == PluginConfig::kEditorWidth && FrameH(kBackground) == PluginConfig::kEditorHeight);
 static_assert(FrameW(kCorrMeter) == 229 && FrameH(kCorrMeter) == 9);
 static_assert(FrameW(kBypassBtn) == 29 && FrameH(kBypassBtn) == 29);
 static_assert(FrameW(kLimiterBtn) == 25 && FrameH(kLimiterBtn) == 25);
@@ -78,4 +87,4 @@ inline constexpr float kSliderY[kNumSliders] = {46.f, 126.f, 206.f, 286.f, 385.f
 // Both displays share one rectangle.
 inline constexpr Rect kDisplayRect{34.f, 60.f, 270.f, 420.f};
 
-}  // namespace editorlayout
+} // namespace editorlayout

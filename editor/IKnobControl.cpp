@@ -10,7 +10,8 @@ using namespace iplug::igraphics;
 
 IKnobControl::IKnobControl(const IRECT& bounds, const IBitmap& bitmap, int paramIdx, EDirection direction,
                            double gearing, const IText& text)
-    : IBKnobControl(bounds, bitmap, paramIdx, direction, gearing) {
+: IBKnobControl(bounds, bitmap, paramIdx, direction, gearing)
+{
   mText = text;
   mRECT = bounds;
   mValueTextRect = IRECT(mRECT.L, mRECT.B - 18.f, mRECT.R, mRECT.B + 4.f);
@@ -19,31 +20,40 @@ IKnobControl::IKnobControl(const IRECT& bounds, const IBitmap& bitmap, int param
 }
 
 // User-interface thread.
-void IKnobControl::OnMouseDown(float x, float y, const IMouseMod& mod) {
+void IKnobControl::OnMouseDown(float x, float y, const IMouseMod& mod)
+{
   mMouseDown = true;
   // Before a possible reset: a drag in the same gesture continues from the earlier value.
   mMouseDragValue = GetValue(0);
-  if (mod.A) SetValueToDefault(GetValIdxForPos(x, y));
+  if (mod.A)
+    SetValueToDefault(GetValIdxForPos(x, y));
 }
 
 // User-interface thread.
-void IKnobControl::OnMouseDblClick(float x, float y, const IMouseMod&) {
+void IKnobControl::OnMouseDblClick(float x, float y, const IMouseMod&)
+{
   quorvane_editor::PromptWithEntrySize(*this, mText, GetValIdxForPos(x, y));
 }
 
 // User-interface thread. The knob never takes the hover state.
-void IKnobControl::OnMouseOver(float, float, const IMouseMod&) {}
+void IKnobControl::OnMouseOver(float, float, const IMouseMod&)
+{
+}
 
 // User-interface thread.
-void IKnobControl::Draw(IGraphics& g) {
+void IKnobControl::Draw(IGraphics& g)
+{
   const double v = GetValue(0);
   const int n = mBitmap.N();
   const int i = static_cast<int>((n - 1) * v + 0.5);
   int frame = i < 0 ? 1 : i + 1;
-  if (frame > n) frame = n;
+  if (frame > n)
+    frame = n;
   g.DrawBitmap(mBitmap, mKnobRect, frame, &mBlend);
 
   std::string str;
-  if (const iplug::IParam* p = GetParam(0)) GetDisplayWithLabel(*p, str, true);
-  if (!str.empty()) g.DrawText(mText, str.c_str(), mValueTextRect, nullptr);
+  if (const iplug::IParam* p = GetParam(0))
+    GetDisplayWithLabel(*p, str, true);
+  if (!str.empty())
+    g.DrawText(mText, str.c_str(), mValueTextRect, nullptr);
 }

@@ -8,7 +8,8 @@
 
 #include "IControl.h"
 
-class IKnobControl : public iplug::igraphics::IBKnobControl {
+class IKnobControl : public iplug::igraphics::IBKnobControl
+{
 public:
   IKnobControl(const iplug::igraphics::IRECT& bounds, const iplug::igraphics::IBitmap& bitmap, int paramIdx,
                iplug::igraphics::EDirection direction, double gearing, const iplug::igraphics::IText& text);
@@ -23,6 +24,6 @@ public:
   const iplug::igraphics::IRECT& GetKnobRect() const { return mKnobRect; }
 
 private:
-  iplug::igraphics::IRECT mValueTextRect;  // as wide as the knob, from 18 above its bottom to 4 below
-  iplug::igraphics::IRECT mKnobRect;       // the knob's top-left corner and the strip's frame size
+  iplug::igraphics::IRECT mValueTextRect; // as wide as the knob, from 18 above its bottom to 4 below
+  iplug::igraphics::IRECT mKnobRect;      // the knob's top-left corner and the strip's frame size
 };

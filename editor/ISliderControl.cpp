@@ -8,7 +8,8 @@ using namespace iplug::igraphics;
 ISliderControl::ISliderControl(float x, float y, float trackLength, const IBitmap& handleBitmap,
                                const IBitmap& trackBitmap, int paramIdx, EDirection direction, double gearing,
                                const IText& text)
-    : IBSliderControl(x, y, trackLength, handleBitmap, trackBitmap, paramIdx, direction, gearing) {
+: IBSliderControl(x, y, trackLength, handleBitmap, trackBitmap, paramIdx, direction, gearing)
+{
   mText = text;
   // Draw over the whole track bitmap; the hit area stays the base's rectangle along the handle.
   mRECT = IRECT(x, y, x + trackBitmap.FW(), y + trackBitmap.FH());
@@ -16,28 +17,35 @@ ISliderControl::ISliderControl(float x, float y, float trackLength, const IBitma
 }
 
 // User-interface thread.
-void ISliderControl::OnMouseDown(float x, float y, const IMouseMod& mod) {
+void ISliderControl::OnMouseDown(float x, float y, const IMouseMod& mod)
+{
   mMouseDown = true;
-  if (mod.A) SetValueToDefault(GetValIdxForPos(x, y));
+  if (mod.A)
+    SetValueToDefault(GetValIdxForPos(x, y));
   // After a possible reset: a drag in the same gesture moves on from the default.
   mMouseDragValue = GetValue(0);
 }
 
 // User-interface thread.
-void ISliderControl::OnMouseUp(float, float, const IMouseMod&) {
-  if (mHideCursorOnDrag && mGraphics) mGraphics->HideMouseCursor(false);
+void ISliderControl::OnMouseUp(float, float, const IMouseMod&)
+{
+  if (mHideCursorOnDrag && mGraphics)
+    mGraphics->HideMouseCursor(false);
   mMouseDown = false;
   SetDirty(true, kNoValIdx);
 }
 
 // User-interface thread.
-void ISliderControl::OnMouseDblClick(float x, float y, const IMouseMod&) {
+void ISliderControl::OnMouseDblClick(float x, float y, const IMouseMod&)
+{
   quorvane_editor::PromptWithEntrySize(*this, mText, GetValIdxForPos(x, y));
 }
 
 // User-interface thread.
-void ISliderControl::Draw(IGraphics& g) {
-  if (mTrackBitmap.IsValid()) {
+void ISliderControl::Draw(IGraphics& g)
+{
+  if (mTrackBitmap.IsValid())
+  {
     const float fw = static_cast<float>(mTrackBitmap.FW()), fh = static_cast<float>(mTrackBitmap.FH());
     const float cx = mRECT.MW(), cy = mRECT.MH();
     g.DrawBitmap(mTrackBitmap, IRECT(cx - fw / 2.f, cy - fh / 2.f, cx + fw / 2.f, cy + fh / 2.f), 0.f, 0.f, &mBlend);

@@ -8,7 +8,8 @@
 
 #include "IControl.h"
 
-class ISliderControl : public iplug::igraphics::IBSliderControl {
+class ISliderControl : public iplug::igraphics::IBSliderControl
+{
 public:
   // trackLength: the hit area's length along direction; text: the typed-value entry's style.
   ISliderControl(float x, float y, float trackLength, const iplug::igraphics::IBitmap& handleBitmap,

@@ -50,8 +50,8 @@ IBitmap Load(IGraphics& g, const layout::Bitmap& b)
 }
 
 // The slider rows, top to bottom.
-constexpr int kSliderParams[layout::kNumSliders] = {kParamWidth20k, kParamWidth2k, kParamWidth200Hz,
-                                                    kParamWidth20Hz, kParamMasterWidth};
+constexpr int kSliderParams[layout::kNumSliders] = {kParamWidth20k, kParamWidth2k, kParamWidth200Hz, kParamWidth20Hz,
+                                                    kParamMasterWidth};
 // The width sliders in the order "Width Gains" enables or disables them: the master width first,
 // then the bands from 20 kHz down (not the rows' order).
 constexpr int kWidthEnableOrder[layout::kNumSliders] = {kParamMasterWidth, kParamWidth20k, kParamWidth2k,
@@ -83,30 +83,29 @@ void Quorvane::LayoutEditor(IGraphics* pGraphics)
   if (pGraphics == nullptr)
     return;
   IGraphics& g = *pGraphics;
-  g.SetBackgroundColor(IColor(255, (layout::kPanelRgb >> 16) & 0xFF, (layout::kPanelRgb >> 8) & 0xFF,
-                              layout::kPanelRgb & 0xFF));
+  g.SetBackgroundColor(
+      IColor(255, (layout::kPanelRgb >> 16) & 0xFF, (layout::kPanelRgb >> 8) & 0xFF, layout::kPanelRgb & 0xFF));
   g.AttachBackground(layout::kBackground.file);
   g.LoadFont(layout::kFontID, layout::kFontFile);
   g.AttachCornerResizer(EUIResizerMode::Scale, false, COLOR_GRAY, COLOR_GRAY, COLOR_GRAY, 17.f);
 
   const IBitmap corrMeter = Load(g, layout::kCorrMeter);
-  g.AttachControl(new IBitmapControl(layout::kCorrMeterPos.x, layout::kCorrMeterPos.y, corrMeter, kNoParameter,
-                                     EBlend::Default),
-                  kCtrlTagCorrMeter, "");
+  g.AttachControl(
+      new IBitmapControl(layout::kCorrMeterPos.x, layout::kCorrMeterPos.y, corrMeter, kNoParameter, EBlend::Default),
+      kCtrlTagCorrMeter, "");
   const IBitmap bypass = Load(g, layout::kBypassBtn);
   g.AttachControl(new IBSwitchControl(layout::kBypassPos.x, layout::kBypassPos.y, bypass, kParamBypass), kNoTag, "");
   const IBitmap limiter = Load(g, layout::kLimiterBtn);
-  g.AttachControl(new IBSwitchControl(layout::kWidthLimiterPos.x, layout::kWidthLimiterPos.y, limiter,
-                                      kParamWidthLimiter),
-                  kNoTag, "");
+  g.AttachControl(
+      new IBSwitchControl(layout::kWidthLimiterPos.x, layout::kWidthLimiterPos.y, limiter, kParamWidthLimiter), kNoTag,
+      "");
   g.AttachControl(new IBSwitchControl(layout::kMonoMixPos.x, layout::kMonoMixPos.y, limiter, kParamMonoMix), kNoTag,
                   "");
   const IBitmap blue = Load(g, layout::kBlueBtn);
   g.AttachControl(new IBSwitchControl(layout::kWidthGainsPos.x, layout::kWidthGainsPos.y, blue, kParamWidthGains),
                   kNoTag, "");
-  IControl* reset = g.AttachControl(new IBButtonControl(layout::kResetPos.x, layout::kResetPos.y, blue,
-                                                        DefaultClickActionFunc),
-                                    kNoTag, "");
+  IControl* reset = g.AttachControl(
+      new IBButtonControl(layout::kResetPos.x, layout::kResetPos.y, blue, DefaultClickActionFunc), kNoTag, "");
   // The reset, then the button's own click animation, so that it shows its first frame again
   // once released instead of staying lit until the window closes.
   reset->SetActionFunction([this](IControl* caller) {
@@ -191,23 +190,18 @@ void Quorvane::OnParamChangeUI(int paramIdx, iplug::EParamSource)
 
   switch (paramIdx)
   {
-    case kParamWidth20k:
-    case kParamWidth2k:
-    case kParamWidth200Hz:
-    case kParamWidth20Hz:
-    case kParamMasterWidth:
-    case kParamWidthLimiter:
-      updateCurveDisplay();
-      break;
-    case kParamWidthGains:
-      enableWidthSliders();
-      updateCurveDisplay();
-      break;
-    case kParamOutputTrim:
-      SetTrimDb(static_cast<float>(GetParam(kParamOutputTrim)->Value()));
-      break;
-    default:
-      break;
+  case kParamWidth20k:
+  case kParamWidth2k:
+  case kParamWidth200Hz:
+  case kParamWidth20Hz:
+  case kParamMasterWidth:
+  case kParamWidthLimiter: updateCurveDisplay(); break;
+  case kParamWidthGains:
+    enableWidthSliders();
+    updateCurveDisplay();
+    break;
+  case kParamOutputTrim: SetTrimDb(static_cast<float>(GetParam(kParamOutputTrim)->Value())); break;
+  default: break;
   }
 }
 

@@ -6,7 +6,8 @@
 
 #include "IControl.h"
 
-namespace quorvane_editor {
+namespace quorvane_editor
+{
 
 #if defined(QV_API_AAX)
 inline constexpr bool kEnlargedEntryText = true;
@@ -16,11 +17,13 @@ inline constexpr bool kEnlargedEntryText = false;
 
 // Opens the entry for valIdx with text (the control's own style) temporarily enlarged when asked.
 template <class Control>
-void PromptWithEntrySize(Control& control, iplug::igraphics::IText& text, int valIdx, bool enlarge = kEnlargedEntryText) {
+void PromptWithEntrySize(Control& control, iplug::igraphics::IText& text, int valIdx, bool enlarge = kEnlargedEntryText)
+{
   const float size = text.mSize;
-  if (enlarge) text.mSize = static_cast<float>(static_cast<double>(size) * 1.25);
+  if (enlarge)
+    text.mSize = static_cast<float>(static_cast<double>(size) * 1.25);
   control.PromptUserInput(valIdx);
   text.mSize = size;
 }
 
-}  // namespace quorvane_editor
+} // namespace quorvane_editor

@@ -19,8 +19,7 @@ int NormalisedTransformSize(int n)
 }
 } // namespace
 
-FFTOLAProcessor::FFTOLAProcessor()
-  : mFFT(std::make_unique<FFTWRealFFT>())
+FFTOLAProcessor::FFTOLAProcessor() : mFFT(std::make_unique<FFTWRealFFT>())
 {
   SetUpProcessor(4096, 44100.0f);
 }
@@ -101,8 +100,8 @@ void FFTOLAProcessor::Process2(float mid, float side, float& outMid, float& outS
     meterReady = true;
 }
 
-bool FFTOLAProcessor::Step(float mid, float side, float& outMid, float& outSide, float* widthCurve,
-                           float* widthMeter, bool monoSafe) QV_NONBLOCKING
+bool FFTOLAProcessor::Step(float mid, float side, float& outMid, float& outSide, float* widthCurve, float* widthMeter,
+                           bool monoSafe) QV_NONBLOCKING
 {
   // Outputs first: this step's input must not reach its own output.
   float midOut = 0.0f, sideOut = 0.0f;

@@ -56,23 +56,22 @@ public:
   // reader that loads it with acquire sees the whole frame's meter. In both forms each curve point
   // is read and each meter entry written whole (quorvane::LoadRelaxed / StoreRelaxed), so the UI
   // may read and rewrite them concurrently without a torn value.
-  void Process2(float mid, float side, float& outMid, float& outSide, float* widthCurve,
-                float* widthMeter, bool monoSafe, std::atomic<bool>& meterReady) QV_NONBLOCKING;
-  void Process2(float mid, float side, float& outMid, float& outSide, float* widthCurve,
-                float* widthMeter, bool monoSafe, bool& meterReady) QV_NONBLOCKING;
+  void Process2(float mid, float side, float& outMid, float& outSide, float* widthCurve, float* widthMeter,
+                bool monoSafe, std::atomic<bool>& meterReady) QV_NONBLOCKING;
+  void Process2(float mid, float side, float& outMid, float& outSide, float* widthCurve, float* widthMeter,
+                bool monoSafe, bool& meterReady) QV_NONBLOCKING;
 
   // Audio thread: n steps at once, bit for bit what n calls of Process2 give, the spectral frames
   // included. Each output array may be its own input array but must not overlap any other.
-  void ProcessBlock(const float* mid, const float* side, float* outMid, float* outSide, int n,
-                    float* widthCurve, float* widthMeter, bool monoSafe,
-                    std::atomic<bool>& meterReady) QV_NONBLOCKING;
+  void ProcessBlock(const float* mid, const float* side, float* outMid, float* outSide, int n, float* widthCurve,
+                    float* widthMeter, bool monoSafe, std::atomic<bool>& meterReady) QV_NONBLOCKING;
 
   // The bin rule over bins 1..N/2 of one frame's spectra given as separate real and imaginary
   // arrays, in place, updating the smoothed widths and the meter as a frame does (bin 0 is left
   // alone); the four arrays must not overlap. A frame runs exactly this rule on FFTW's layout;
   // this form lets tests hold it against a literal evaluation bin by bin.
-  void ApplyBinRule(float* midRe, float* midIm, float* sideRe, float* sideIm, float* widthCurve,
-                    float* widthMeter, bool monoSafe) QV_NONBLOCKING;
+  void ApplyBinRule(float* midRe, float* midIm, float* sideRe, float* sideIm, float* widthCurve, float* widthMeter,
+                    bool monoSafe) QV_NONBLOCKING;
 
   // Read-outs for tests and the plug-in's displays.
   int GetTransformSize() const { return mTransformSize; }
@@ -87,8 +86,8 @@ public:
   void SetVectorIsa(VectorIsa isa);
 
 private:
-  bool Step(float mid, float side, float& outMid, float& outSide, float* widthCurve,
-            float* widthMeter, bool monoSafe) QV_NONBLOCKING;
+  bool Step(float mid, float side, float& outMid, float& outSide, float* widthCurve, float* widthMeter,
+            bool monoSafe) QV_NONBLOCKING;
   void ProcessFrame(float* widthCurve, float* widthMeter, bool monoSafe) QV_NONBLOCKING;
   void BinRuleAndMeter(float* widthCurve, float* widthMeter, bool monoSafe) QV_NONBLOCKING;
 

@@ -60,10 +60,10 @@ public:
 
 private:
   const EngineKernels* mKernels = &KernelsFor(BestVectorIsa());
-  std::vector<float> mRing;        // N/2 inputs
-  std::vector<float> mOutput;      // N/4 outputs due, in order
-  std::vector<float> mTail;        // N/4: second quarter of the last synthesis frame
-  std::vector<float> mWindow;      // N/2: square root of the periodic Hann window, both ways
+  std::vector<float> mRing;   // N/2 inputs
+  std::vector<float> mOutput; // N/4 outputs due, in order
+  std::vector<float> mTail;   // N/4: second quarter of the last synthesis frame
+  std::vector<float> mWindow; // N/2: square root of the periodic Hann window, both ways
   float mSynthesisGain = 1.0f;
   int mFrameLength = 0;
   int mHopSize = 0;

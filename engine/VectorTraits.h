@@ -41,7 +41,7 @@ struct Sse2
   static F And(F a, F b) QV_NONBLOCKING { return _mm_and_ps(a, b); }
   static F Or(F a, F b) QV_NONBLOCKING { return _mm_or_ps(a, b); }
   static F AndNot(F a, F b) QV_NONBLOCKING { return _mm_andnot_ps(a, b); } // ~a & b
-  static F Max(F a, F b) QV_NONBLOCKING { return _mm_max_ps(a, b); } // b where either is not a number
+  static F Max(F a, F b) QV_NONBLOCKING { return _mm_max_ps(a, b); }       // b where either is not a number
   static F Greater(F a, F b) QV_NONBLOCKING { return _mm_cmpgt_ps(a, b); }
   static F LessEqual(F a, F b) QV_NONBLOCKING { return _mm_cmple_ps(a, b); }
   static F Equal(F a, F b) QV_NONBLOCKING { return _mm_cmpeq_ps(a, b); }
@@ -139,7 +139,8 @@ struct Avx2
   }
   static void ScalePairs(float* p, F factors) QV_NONBLOCKING
   {
-    const I firstHalf = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), secondHalf = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    const I firstHalf = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3),
+            secondHalf = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     _mm256_storeu_ps(p, _mm256_mul_ps(_mm256_loadu_ps(p), _mm256_permutevar8x32_ps(factors, firstHalf)));
     _mm256_storeu_ps(p + 8, _mm256_mul_ps(_mm256_loadu_ps(p + 8), _mm256_permutevar8x32_ps(factors, secondHalf)));
   }

@@ -62,7 +62,7 @@ private:
   std::vector<float> mPointMidGain;  // 0.89125^(w - 1) for w > 1, else 1
   std::vector<float> mBinSideGain;   // per bin: the gains of its curve point
   std::vector<float> mBinMidGain;
-  std::vector<float> mSide;          // per bin, within a frame: S, M and S / M
+  std::vector<float> mSide; // per bin, within a frame: S, M and S / M
   std::vector<float> mMid;
   std::vector<float> mRatio;
 };

@@ -9,8 +9,8 @@
 //
 //   quorvane_fft_wisdom <source to write>
 
-#include "FFTWRealFFT.h"
 #include "FftSizes.h"
+#include "FFTWRealFFT.h"
 
 #include <fftw3.h>
 

@@ -2,9 +2,9 @@
 
 #include "DenormalGuard.h"
 #include "FFTOLAProcessor.h"
-#include "FIRDelayComp2.h"
 #include "FftSizes.h"
 #include "FftWisdom.h"
+#include "FIRDelayComp2.h"
 #include "PluginConfig.h"
 #include "PluginIdentity.h"
 
@@ -70,19 +70,17 @@ iplug::Config MakeQuorvaneConfig()
   return config;
 }
 
-Quorvane::Quorvane(const iplug::InstanceInfo& info)
-  : iplug::Plugin(info, MakeQuorvaneConfig())
+Quorvane::Quorvane(const iplug::InstanceInfo& info) : iplug::Plugin(info, MakeQuorvaneConfig())
 {
   // Parameters, in the table's order; each default is its member's construction value.
   for (const ParamRow& row : kParamTable)
   {
     iplug::IParam* param = GetParam(row.index);
     if (row.twoState)
-      param->InitEnum(row.name, static_cast<int>(row.defaultValue), 2, row.label, row.flags, "", row.text0,
-                      row.text1);
+      param->InitEnum(row.name, static_cast<int>(row.defaultValue), 2, row.label, row.flags, "", row.text0, row.text1);
     else
-      param->InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, row.label, row.flags,
-                        "", iplug::IParam::ShapeLinear(), iplug::IParam::kUnitCustom);
+      param->InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, row.label, row.flags, "",
+                        iplug::IParam::ShapeLinear(), iplug::IParam::kUnitCustom);
   }
 
   mMakeGraphicsFunc = [this]() { return MakeEditorGraphics(); };
@@ -144,62 +142,51 @@ void Quorvane::OnParamChange(int paramIdx)
 
   switch (paramIdx)
   {
-    case kParamBypass:
-      mBypass.store(on, std::memory_order_relaxed);
-      break;
-    case kParamWidth20k:
-    case kParamWidth2k:
-    case kParamWidth200Hz:
-    case kParamWidth20Hz:
+  case kParamBypass: mBypass.store(on, std::memory_order_relaxed); break;
+  case kParamWidth20k:
+  case kParamWidth2k:
+  case kParamWidth200Hz:
+  case kParamWidth20Hz:
+  {
+    const int band = BandOfParam(paramIdx);
+    mBandWidths[band].percentage.store(static_cast<float>(v), std::memory_order_relaxed);
+    SetBandFactor(band, mMasterWidth.factor.load(std::memory_order_relaxed));
+    createcurve();
+    break;
+  }
+  case kParamMasterWidth:
+  {
+    const float percentage = static_cast<float>(v);
+    const float master = percentage / 100.0f;
+    mMasterWidth.percentage.store(percentage, std::memory_order_relaxed);
+    mMasterWidth.factor.store(master, std::memory_order_relaxed);
+    for (int band = 0; band < kNumBands; ++band)
+      SetBandFactor(band, master);
+    createcurve();
+    break;
+  }
+  case kParamWidthGains:
+    mWidthGains.store(on, std::memory_order_relaxed);
+    if (on)
     {
-      const int band = BandOfParam(paramIdx);
-      mBandWidths[band].percentage.store(static_cast<float>(v), std::memory_order_relaxed);
-      SetBandFactor(band, mMasterWidth.factor.load(std::memory_order_relaxed));
-      createcurve();
-      break;
-    }
-    case kParamMasterWidth:
-    {
-      const float percentage = static_cast<float>(v);
-      const float master = percentage / 100.0f;
-      mMasterWidth.percentage.store(percentage, std::memory_order_relaxed);
+      const float master = mMasterWidth.percentage.load(std::memory_order_relaxed) / 100.0f;
       mMasterWidth.factor.store(master, std::memory_order_relaxed);
       for (int band = 0; band < kNumBands; ++band)
         SetBandFactor(band, master);
-      createcurve();
-      break;
     }
-    case kParamWidthGains:
-      mWidthGains.store(on, std::memory_order_relaxed);
-      if (on)
-      {
-        const float master = mMasterWidth.percentage.load(std::memory_order_relaxed) / 100.0f;
-        mMasterWidth.factor.store(master, std::memory_order_relaxed);
-        for (int band = 0; band < kNumBands; ++band)
-          SetBandFactor(band, master);
-      }
-      else
-      {
-        mMasterWidth.factor.store(1.0f, std::memory_order_relaxed);
-        for (auto& entry : mBandWidths)
-          entry.factor.store(1.0f, std::memory_order_relaxed);
-      }
-      createcurve();
-      break;
-    case kParamWidthLimiter:
-      mMonoSafe.store(on, std::memory_order_relaxed);
-      break;
-    case kParamOutputTrim:
-      SetTrimDb(static_cast<float>(v));
-      break;
-    case kParamMonoMix:
-      mMonoMix.store(on, std::memory_order_relaxed);
-      break;
-    case kParamUIScale:
-      mUIScale.store(static_cast<float>(v), std::memory_order_relaxed);
-      break;
-    default:
-      break;
+    else
+    {
+      mMasterWidth.factor.store(1.0f, std::memory_order_relaxed);
+      for (auto& entry : mBandWidths)
+        entry.factor.store(1.0f, std::memory_order_relaxed);
+    }
+    createcurve();
+    break;
+  case kParamWidthLimiter: mMonoSafe.store(on, std::memory_order_relaxed); break;
+  case kParamOutputTrim: SetTrimDb(static_cast<float>(v)); break;
+  case kParamMonoMix: mMonoMix.store(on, std::memory_order_relaxed); break;
+  case kParamUIScale: mUIScale.store(static_cast<float>(v), std::memory_order_relaxed); break;
+  default: break;
   }
 }
 
@@ -389,9 +376,9 @@ void Quorvane::ProcessBlock(double** inputs, double** outputs, int nFrames) QV_N
       lowestSum = sumEnvelope < lowestSum ? sumEnvelope : lowestSum;
       lowestDiff = diffEnvelope < lowestDiff ? diffEnvelope : lowestDiff;
     }
-    const bool caught = !(lowestSum >= kEnvelopeFloor) || !(lowestDiff >= kEnvelopeFloor) ||
-                        !(std::fabs(sumEnvelope) <= kEnvelopeCeiling) ||
-                        !(std::fabs(diffEnvelope) <= kEnvelopeCeiling);
+    const bool caught = !(lowestSum >= kEnvelopeFloor) || !(lowestDiff >= kEnvelopeFloor)
+                        || !(std::fabs(sumEnvelope) <= kEnvelopeCeiling)
+                        || !(std::fabs(diffEnvelope) <= kEnvelopeCeiling);
     if (caught)
     {
       sumEnvelope = mSumEnvelope;

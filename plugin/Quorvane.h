@@ -33,7 +33,7 @@ namespace iplug::igraphics
 {
 class IControl;
 class IGraphics;
-}
+} // namespace iplug::igraphics
 
 enum EParams
 {
@@ -81,17 +81,18 @@ struct ParamRow
 };
 
 inline constexpr ParamRow kParamTable[kNumParams] = {
-  {kParamBypass, "Bypass", true, 0.0, 1.0, 1.0, 0.0, "", 0, "Process", "Bypassed"},
-  {kParamWidthGains, "Width Gains", true, 0.0, 1.0, 1.0, 1.0, "", 0, "No adjust", "Width Adjust"},
-  {kParamWidthLimiter, "Width Limiter", true, 0.0, 1.0, 1.0, 1.0, "", 0, "No Limiting", "Mono Safe"},
-  {kParamMonoMix, "Mono Mix", true, 0.0, 1.0, 1.0, 0.0, "", 0, "Stereo", "Mono Mix"},
-  {kParamWidth20k, "20k Width", false, 0.0, 100.0, 1.0, 100.0, "", 0, nullptr, nullptr},
-  {kParamWidth2k, "2k Width", false, 0.0, 100.0, 1.0, 100.0, "", 0, nullptr, nullptr},
-  {kParamWidth200Hz, "200Hz Width", false, 0.0, 100.0, 1.0, 90.0, "", 0, nullptr, nullptr},
-  {kParamWidth20Hz, "20Hz Width", false, 0.0, 100.0, 1.0, 0.0, "", 0, nullptr, nullptr},
-  {kParamMasterWidth, "Master Width", false, 0.0, 300.0, 1.0, 100.0, "%", 0, nullptr, nullptr},
-  {kParamOutputTrim, "Output Trim", false, -6.0, 6.0, 0.1, 0.0, "dB", 0, nullptr, nullptr},
-  {kParamUIScale, "UI Scale", false, kMinUIScale, kMaxUIScale, 0.01, 1.0, "", 1 /* cannot automate */, nullptr, nullptr},
+    {kParamBypass, "Bypass", true, 0.0, 1.0, 1.0, 0.0, "", 0, "Process", "Bypassed"},
+    {kParamWidthGains, "Width Gains", true, 0.0, 1.0, 1.0, 1.0, "", 0, "No adjust", "Width Adjust"},
+    {kParamWidthLimiter, "Width Limiter", true, 0.0, 1.0, 1.0, 1.0, "", 0, "No Limiting", "Mono Safe"},
+    {kParamMonoMix, "Mono Mix", true, 0.0, 1.0, 1.0, 0.0, "", 0, "Stereo", "Mono Mix"},
+    {kParamWidth20k, "20k Width", false, 0.0, 100.0, 1.0, 100.0, "", 0, nullptr, nullptr},
+    {kParamWidth2k, "2k Width", false, 0.0, 100.0, 1.0, 100.0, "", 0, nullptr, nullptr},
+    {kParamWidth200Hz, "200Hz Width", false, 0.0, 100.0, 1.0, 90.0, "", 0, nullptr, nullptr},
+    {kParamWidth20Hz, "20Hz Width", false, 0.0, 100.0, 1.0, 0.0, "", 0, nullptr, nullptr},
+    {kParamMasterWidth, "Master Width", false, 0.0, 300.0, 1.0, 100.0, "%", 0, nullptr, nullptr},
+    {kParamOutputTrim, "Output Trim", false, -6.0, 6.0, 0.1, 0.0, "dB", 0, nullptr, nullptr},
+    {kParamUIScale, "UI Scale", false, kMinUIScale, kMaxUIScale, 0.01, 1.0, "", 1 /* cannot automate */, nullptr,
+     nullptr},
 };
 
 // Default of a parameter, from the table: also the construction value of the member it drives.
@@ -113,14 +114,10 @@ struct PresetSpec
 };
 
 inline constexpr PresetSpec kPresetTable[kNumPresets] = {
-  {"Basic", 100, 100, 90, 0, 100, 1, 1},
-  {"MixFixer", 100, 100, 100, 100, 100, 0, 1},
-  {"150%Wider", 100, 100, 100, 100, 150, 1, 1},
-  {"200%Wider", 100, 100, 100, 100, 200, 1, 1},
-  {"Yikes!", 100, 100, 100, 100, 300, 1, 1},
-  {"VinylBoost", 80, 100, 70, 0, 150, 1, 1},
-  {"WideNSolid", 100, 100, 90, 0, 200, 1, 1},
-  {"WidenHighs", 100, 50, 50, 50, 200, 1, 1},
+    {"Basic", 100, 100, 90, 0, 100, 1, 1},        {"MixFixer", 100, 100, 100, 100, 100, 0, 1},
+    {"150%Wider", 100, 100, 100, 100, 150, 1, 1}, {"200%Wider", 100, 100, 100, 100, 200, 1, 1},
+    {"Yikes!", 100, 100, 100, 100, 300, 1, 1},    {"VinylBoost", 80, 100, 70, 0, 150, 1, 1},
+    {"WideNSolid", 100, 100, 90, 0, 200, 1, 1},   {"WidenHighs", 100, 50, 50, 50, 200, 1, 1},
 };
 
 iplug::Config MakeQuorvaneConfig();
@@ -232,10 +229,10 @@ private:
   std::atomic<float> mTrimDb{static_cast<float>(ParamDefault(kParamOutputTrim))};
   std::atomic<float> mTrimGain{1.0f};
   WidthEntry mBandWidths[kNumBands] = {
-    {static_cast<float>(ParamDefault(kParamWidth20Hz)), 0.0f},
-    {static_cast<float>(ParamDefault(kParamWidth200Hz)), 0.9f},
-    {static_cast<float>(ParamDefault(kParamWidth2k)), 1.0f},
-    {static_cast<float>(ParamDefault(kParamWidth20k)), 1.0f},
+      {static_cast<float>(ParamDefault(kParamWidth20Hz)), 0.0f},
+      {static_cast<float>(ParamDefault(kParamWidth200Hz)), 0.9f},
+      {static_cast<float>(ParamDefault(kParamWidth2k)), 1.0f},
+      {static_cast<float>(ParamDefault(kParamWidth20k)), 1.0f},
   };
   WidthEntry mMasterWidth{static_cast<float>(ParamDefault(kParamMasterWidth)), 1.0f};
   float mAbsSum = 0.0f;

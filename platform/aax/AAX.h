@@ -14,9 +14,9 @@
 #include <cstdint>
 
 using AAX_Result = std::int32_t;
-using AAX_CTypeID = std::uint32_t;           // a four-character code
+using AAX_CTypeID = std::uint32_t; // a four-character code
 using AAX_CPropertyValue = std::int32_t;
-using AAX_CFieldIndex = std::int32_t;        // position of a field in an algorithm's context
+using AAX_CFieldIndex = std::int32_t; // position of a field in an algorithm's context
 using AAX_CProcPtrID = std::int32_t;
 
 // Result codes.
@@ -33,10 +33,10 @@ const char* AAX_ResultName(AAX_Result result);
 // A four-character code: the first character in the most significant byte.
 constexpr AAX_CTypeID AAX_FourCharCode(const char (&code)[5])
 {
-  return (static_cast<AAX_CTypeID>(static_cast<unsigned char>(code[0])) << 24) |
-         (static_cast<AAX_CTypeID>(static_cast<unsigned char>(code[1])) << 16) |
-         (static_cast<AAX_CTypeID>(static_cast<unsigned char>(code[2])) << 8) |
-         static_cast<AAX_CTypeID>(static_cast<unsigned char>(code[3]));
+  return (static_cast<AAX_CTypeID>(static_cast<unsigned char>(code[0])) << 24)
+         | (static_cast<AAX_CTypeID>(static_cast<unsigned char>(code[1])) << 16)
+         | (static_cast<AAX_CTypeID>(static_cast<unsigned char>(code[2])) << 8)
+         | static_cast<AAX_CTypeID>(static_cast<unsigned char>(code[3]));
 }
 
 // "none": an identifier that is not set.
@@ -68,8 +68,8 @@ enum AAX_EProperty : std::int32_t
   AAX_eProperty_HybridInputStemFormat = 91,
   AAX_eProperty_SideChainStemFormat = 116,
   AAX_eProperty_HostGeneratedGUI = 151,
-  AAX_eProperty_FrameworkComponent = 300,   // the framework sets it on every component
-  AAX_eProperty_SupportsMultiMono = 304,    // given (as 0) only when multi-mono is not supported
+  AAX_eProperty_FrameworkComponent = 300, // the framework sets it on every component
+  AAX_eProperty_SupportsMultiMono = 304,  // given (as 0) only when multi-mono is not supported
   AAX_eProperty_UsesTransport = 306
 };
 

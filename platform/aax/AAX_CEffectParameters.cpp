@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-AAX_CParameter::AAX_CParameter(Definition definition)
-  : mDef(std::move(definition))
-  , mNormalized(mDef.defaultNormalized)
+AAX_CParameter::AAX_CParameter(Definition definition) : mDef(std::move(definition)), mNormalized(mDef.defaultNormalized)
 {
 }
 

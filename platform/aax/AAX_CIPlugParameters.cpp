@@ -31,12 +31,9 @@ AAX_EStemFormat GetAPIBusTypeForChannelIOConfig(int /*configIdx*/, ERoute dir, i
     return AAX_eStemFormat_None;
   switch (config->NChansOnBusSAFE(dir, busIdx))
   {
-    case 1:
-      return AAX_eStemFormat_Mono;
-    case 2:
-      return AAX_eStemFormat_Stereo;
-    default:
-      return AAX_eStemFormat_None;
+  case 1: return AAX_eStemFormat_Mono;
+  case 2: return AAX_eStemFormat_Stereo;
+  default: return AAX_eStemFormat_None;
   }
 }
 

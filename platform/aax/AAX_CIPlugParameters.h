@@ -97,7 +97,7 @@ struct AAX_SIPlugRenderInfo
 };
 
 // The field index of a member of AAX_SIPlugRenderInfo: its position among the pointers.
-#define QV_AAX_FIELD(member) \
+#define QV_AAX_FIELD(member)                                                                                           \
   static_cast<AAX_CFieldIndex>(offsetof(::iplug::AAX_SIPlugRenderInfo, member) / sizeof(void*))
 
 // The AAX stem format of bus busIdx in direction dir of a channel configuration: mono for one

@@ -31,9 +31,9 @@ public:
 };
 
 // Reports a failed check to the host with this file, line and the check's text; never stops.
-#define AAX_ASSERT(condition)                                                                           \
-  do                                                                                                    \
-  {                                                                                                     \
-    if (!(condition))                                                                                   \
-      AAX_CHostServices::HandleAssertFailure(__FILE__, __LINE__, #condition, AAX_eAssertFlags_Report); \
+#define AAX_ASSERT(condition)                                                                                          \
+  do                                                                                                                   \
+  {                                                                                                                    \
+    if (!(condition))                                                                                                  \
+      AAX_CHostServices::HandleAssertFailure(__FILE__, __LINE__, #condition, AAX_eAssertFlags_Report);                 \
   } while (false)

@@ -15,18 +15,12 @@ const char* AAX_ResultName(AAX_Result result)
 {
   switch (result)
   {
-    case AAX_SUCCESS:
-      return "AAX_SUCCESS";
-    case AAX_ERROR_NULL_OBJECT:
-      return "AAX_ERROR_NULL_OBJECT";
-    case AAX_ERROR_INVALID_CHUNK_INDEX:
-      return "AAX_ERROR_INVALID_CHUNK_INDEX";
-    case AAX_ERROR_INVALID_CHUNK_ID:
-      return "AAX_ERROR_INVALID_CHUNK_ID";
-    case AAX_ERROR_UNKNOWN_EXCEPTION:
-      return "AAX_ERROR_UNKNOWN_EXCEPTION";
-    default:
-      return nullptr;
+  case AAX_SUCCESS: return "AAX_SUCCESS";
+  case AAX_ERROR_NULL_OBJECT: return "AAX_ERROR_NULL_OBJECT";
+  case AAX_ERROR_INVALID_CHUNK_INDEX: return "AAX_ERROR_INVALID_CHUNK_INDEX";
+  case AAX_ERROR_INVALID_CHUNK_ID: return "AAX_ERROR_INVALID_CHUNK_ID";
+  case AAX_ERROR_UNKNOWN_EXCEPTION: return "AAX_ERROR_UNKNOWN_EXCEPTION";
+  default: return nullptr;
   }
 }
 
@@ -42,9 +36,7 @@ std::string ResultText(AAX_Result result)
 std::atomic<AAX_IHostServices*> gHostServices{nullptr};
 } // namespace
 
-AAX::Exception::ResultError::ResultError(AAX_Result result)
-  : std::runtime_error(ResultText(result))
-  , mResult(result)
+AAX::Exception::ResultError::ResultError(AAX_Result result) : std::runtime_error(ResultText(result)), mResult(result)
 {
 }
 

@@ -17,9 +17,10 @@ constexpr std::int32_t kMasterBypassIndex = 0;
 } // namespace
 
 IPlugAAX::IPlugAAX(const InstanceInfo& /*info*/, const Config& config)
-  : IPlugAPIBase(config)
-  , IPlugProcessor(config)
-  , mChangedForEditor(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(config.nParams > 0 ? config.nParams : 0)))
+: IPlugAPIBase(config)
+, IPlugProcessor(config)
+, mChangedForEditor(
+      std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(config.nParams > 0 ? config.nParams : 0)))
 {
   ReserveBlockSize(kMaxPreparedBlockSize);
 }
@@ -45,8 +46,8 @@ void IPlugAAX::RegisterParameters()
   for (int i = 0; i < NParams(); ++i)
   {
     const IParam* param = GetParam(i);
-    const bool twoState = param->Type() == IParam::kTypeEnum || param->Type() == IParam::kTypeBool ||
-                          param->Type() == IParam::kTypeInt;
+    const bool twoState =
+        param->Type() == IParam::kTypeEnum || param->Type() == IParam::kTypeBool || param->Type() == IParam::kTypeInt;
     AAX_CParameter::Definition def;
     def.identifier = std::to_string(i + 1);
     def.name = param->GetName();
@@ -55,7 +56,9 @@ void IPlugAAX::RegisterParameters()
     def.numberOfSteps = twoState ? static_cast<std::int32_t>(param->GetRange()) + 1 : kContinuousSteps;
     def.type = twoState ? AAX_eParameterType_Discrete : AAX_eParameterType_Continuous;
     def.automatable = param->GetCanAutomate();
-    def.valueFromNormalized = [param](double normalized) { return param->Constrain(param->FromNormalized(normalized)); };
+    def.valueFromNormalized = [param](double normalized) {
+      return param->Constrain(param->FromNormalized(normalized));
+    };
     def.valueText = [param](double value) {
       std::string text;
       param->GetDisplay(value, false, text);
@@ -121,15 +124,9 @@ void IPlugAAX::InformAutomation(int paramIdx, Gesture gesture, double normalized
   const char* id = hostParam->Identifier().c_str();
   switch (gesture)
   {
-    case Gesture::Touch:
-      automation->PostTouchRequest(id);
-      break;
-    case Gesture::SetValue:
-      automation->PostSetValueRequest(id, normalizedValue);
-      break;
-    case Gesture::Release:
-      automation->PostReleaseRequest(id);
-      break;
+  case Gesture::Touch: automation->PostTouchRequest(id); break;
+  case Gesture::SetValue: automation->PostSetValueRequest(id, normalizedValue); break;
+  case Gesture::Release: automation->PostReleaseRequest(id); break;
   }
 }
 

@@ -31,7 +31,8 @@ struct FFTWRealFFT::Plans
 
 // The FFTW execute functions carry no nonblocking mark of their own.
 #ifdef __clang__
-#  define QV_ALLOW_BLOCKING_CALL_BEGIN _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wfunction-effects\"")
+#  define QV_ALLOW_BLOCKING_CALL_BEGIN                                                                                 \
+    _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wfunction-effects\"")
 #  define QV_ALLOW_BLOCKING_CALL_END _Pragma("clang diagnostic pop")
 #else
 #  define QV_ALLOW_BLOCKING_CALL_BEGIN
@@ -130,7 +131,8 @@ FFTWRealFFT::Buffer::Buffer(std::size_t count)
 }
 
 FFTWRealFFT::Buffer::Buffer(Buffer&& other) noexcept
-  : mData(std::exchange(other.mData, nullptr)), mSize(std::exchange(other.mSize, 0))
+: mData(std::exchange(other.mData, nullptr))
+, mSize(std::exchange(other.mSize, 0))
 {
 }
 

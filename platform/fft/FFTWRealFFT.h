@@ -38,9 +38,19 @@ class FFTWRealFFT
 public:
   // Planner effort: FFTW_ESTIMATE, FFTW_MEASURE or FFTW_PATIENT (which measures more algorithms
   // and takes several times as long).
-  enum class Effort { Estimate, Measure, Patient };
+  enum class Effort
+  {
+    Estimate,
+    Measure,
+    Patient
+  };
   // How the plans of this object's size were made.
-  enum class PlanSource { Estimated, Measured, FromWisdom };
+  enum class PlanSource
+  {
+    Estimated,
+    Measured,
+    FromWisdom
+  };
 
   // Floats in the alignment FFTW's plans are made for, zero-filled. Allocation: set-up only.
   class Buffer
@@ -106,6 +116,6 @@ public:
 private:
   std::size_t mSize = 0;
   const Plans* mPlans = nullptr;
-  Buffer mTime;  // the split-spectrum calls' copies: N samples
-  Buffer mBins;  // N/2 + 1 (re, im) pairs
+  Buffer mTime; // the split-spectrum calls' copies: N samples
+  Buffer mBins; // N/2 + 1 (re, im) pairs
 };

@@ -18,12 +18,14 @@ typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_font_face cairo_font_face_t;
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
 // A decoded image (ARGB32, premultiplied) and the resolution it was made for (1 = layout size).
 // One image may be shared by graphics contexts on several user-interface threads: it is never
 // changed after decoding, and its layout-sized copies are made under a lock.
-class APIBitmap {
+class APIBitmap
+{
 public:
   APIBitmap(cairo_surface_t* surface, int scale);
   ~APIBitmap();
@@ -62,15 +64,17 @@ private:
 cairo_font_face_t* LoadFontFace(const std::string& path);
 cairo_font_face_t* LoadFontFace(const unsigned char* data, std::size_t size);
 
-struct TextMetrics {
-  float advance = 0.f;  // width of the string
+struct TextMetrics
+{
+  float advance = 0.f; // width of the string
   float ascent = 0.f;
   float descent = 0.f;
 };
 
 // Fonts by identifier. A style that names an unknown font is drawn in Cairo's own built-in
 // sans-serif face (no system font lookup, so the result is the same on every machine).
-class FontRegistry {
+class FontRegistry
+{
 public:
   FontRegistry();
   ~FontRegistry();
@@ -93,7 +97,8 @@ private:
 
 class StrokeBatch;
 
-class CairoDrawTarget final : public IDrawTarget {
+class CairoDrawTarget final : public IDrawTarget
+{
 public:
   // Draws into an image surface with every coordinate multiplied by scale. With a batch, opaque
   // horizontal strokes are gathered there and composited together (see StrokeBatch).
@@ -110,12 +115,14 @@ public:
   void PathMoveTo(float x, float y) override;
   void PathLineTo(float x, float y) override;
   void PathClose() override;
-  void PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend) override;
+  void PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options,
+                  const IBlend* blend) override;
   void PathFill(const IPattern& pattern, const IBlend* blend) override;
   void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend, float thickness) override;
   void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) override;
   void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX, float srcY, const IBlend* blend) override;
-  void DrawText(const IText& text, std::string_view str, const IRECT& bounds, float x, float y, const IBlend* blend) override;
+  void DrawText(const IText& text, std::string_view str, const IRECT& bounds, float x, float y,
+                const IBlend* blend) override;
 
   // Composites the strokes gathered so far; every other drawing does this first, keeping order.
   void FlushBatch();
@@ -126,8 +133,14 @@ private:
   void ReplayPath();
   bool TryBatch(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend);
 
-  struct PathCmd {
-    enum Kind { Move, Line, Close } kind;
+  struct PathCmd
+  {
+    enum Kind
+    {
+      Move,
+      Line,
+      Close
+    } kind;
     float x, y;
   };
 
@@ -138,7 +151,7 @@ private:
   StrokeBatch* mBatch;
   // Device pixels drawing may reach (SetClip); the whole image until then.
   int mClipX0 = 0, mClipY0 = 0, mClipX1 = std::numeric_limits<int>::max(), mClipY1 = std::numeric_limits<int>::max();
-  std::vector<PathCmd> mPath;  // the current path, handed to Cairo when it is stroked or filled
+  std::vector<PathCmd> mPath; // the current path, handed to Cairo when it is stroked or filled
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

@@ -11,12 +11,15 @@
 #include "CairoDrawTarget.h"
 #include "IControl.h"
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
-class DamageTracker {
+class DamageTracker
+{
 public:
   // Bounds of drawing in layout pixels.
-  struct Bounds {
+  struct Bounds
+  {
     bool valid = false;
     float l = 0.f, t = 0.f, r = 0.f, b = 0.f;
     void Add(float l2, float t2, float r2, float b2);
@@ -51,8 +54,10 @@ public:
   void Text(const IText& text, const TextMetrics& m, float x, float y);
 
 private:
-  void Add(float l, float t, float r, float b) {
-    if (mTracking) mPainted.Add(l, t, r, b);
+  void Add(float l, float t, float r, float b)
+  {
+    if (mTracking)
+      mPainted.Add(l, t, r, b);
   }
 
   // Painted bounds while a control draws, and of the current path.
@@ -63,4 +68,4 @@ private:
   bool mPathHasJoins = false;
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

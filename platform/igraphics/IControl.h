@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
-namespace iplug {
+namespace iplug
+{
 class IParam;
 }
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
 class IGraphics;
 class IControl;
@@ -24,7 +26,7 @@ class IControl;
 inline constexpr int kNoParameter = -1;
 inline constexpr int kNoValIdx = -1;
 inline constexpr int kNoTag = -1;
-inline constexpr int DEFAULT_ANIMATION_DURATION = 100;  // ms
+inline constexpr int DEFAULT_ANIMATION_DURATION = 100; // ms
 inline constexpr double DEFAULT_GEARING = 4.0;
 
 using IActionFunction = std::function<void(IControl*)>;
@@ -38,7 +40,8 @@ void DefaultAnimationFunc(IControl* caller);
 // The display text of a parameter's value and, when it has one, a blank and its label.
 void GetDisplayWithLabel(const IParam& param, std::string& str, bool withDisplayText = true);
 
-class IControl {
+class IControl
+{
 public:
   IControl(const IRECT& bounds, int paramIdx = kNoParameter, IActionFunction actionFunc = nullptr);
   IControl(const IRECT& bounds, IActionFunction actionFunc) : IControl(bounds, kNoParameter, std::move(actionFunc)) {}
@@ -89,7 +92,11 @@ public:
   // A disabled control is drawn at a quarter of its opacity and ignores the mouse.
   void SetDisabled(bool disable);
   bool IsDisabled() const { return mDisabled; }
-  void Hide(bool hide) { mHide = hide; SetDirty(false); }
+  void Hide(bool hide)
+  {
+    mHide = hide;
+    SetDirty(false);
+  }
   bool IsHidden() const { return mHide; }
   void SetIgnoreMouse(bool ignore) { mIgnoreMouse = ignore; }
   bool GetIgnoreMouse() const { return mIgnoreMouse; }
@@ -105,7 +112,11 @@ public:
   const IRECT& GetTargetRECT() const { return mTargetRECT; }
   void SetRECT(const IRECT& r) { mRECT = r; }
   void SetTargetRECT(const IRECT& r) { mTargetRECT = r; }
-  void SetTargetAndDrawRECTs(const IRECT& r) { mRECT = mTargetRECT = r; OnResize(); }
+  void SetTargetAndDrawRECTs(const IRECT& r)
+  {
+    mRECT = mTargetRECT = r;
+    OnResize();
+  }
 
   const IText& GetText() const { return mText; }
   void SetText(const IText& t) { mText = t; }
@@ -131,20 +142,22 @@ public:
   // the context uses it to redraw only what changed.
   bool HasPaintedBounds() const { return mHasPaintedBounds; }
   const IRECT& GetPaintedBounds() const { return mPaintedBounds; }
-  void SetPaintedBounds(bool has, const IRECT& r) {
+  void SetPaintedBounds(bool has, const IRECT& r)
+  {
     mHasPaintedBounds = has;
     mPaintedBounds = r;
   }
 
 protected:
-  struct ValInfo {
+  struct ValInfo
+  {
     int paramIdx = kNoParameter;
     double value = 0.0;
   };
 
   IGraphics* mGraphics = nullptr;
-  IRECT mRECT;        // where the control draws
-  IRECT mTargetRECT;  // where it takes the mouse
+  IRECT mRECT;       // where the control draws
+  IRECT mTargetRECT; // where it takes the mouse
   std::vector<ValInfo> mVals;
   IText mText;
   IBlend mBlend;
@@ -166,10 +179,15 @@ protected:
 };
 
 // Style and label of a vector control; the control draws what it wants of them.
-class IVectorBase {
+class IVectorBase
+{
 public:
   explicit IVectorBase(const IVStyle& style, bool labelInWidget = false, bool valueInWidget = false)
-      : mStyle(style), mLabelInWidget(labelInWidget), mValueInWidget(valueInWidget) {}
+  : mStyle(style)
+  , mLabelInWidget(labelInWidget)
+  , mValueInWidget(valueInWidget)
+  {
+  }
   virtual ~IVectorBase() = default;
 
   void AttachIControl(IControl* control, const char* label);
@@ -194,7 +212,8 @@ protected:
 };
 
 // Holds the bitmap of a bitmap control and reloads it when the graphics context's scale changes.
-class IBitmapBase {
+class IBitmapBase
+{
 public:
   explicit IBitmapBase(const IBitmap& bitmap, EBlend blend = EBlend::Default) : mBitmap(bitmap), mBlendMethod(blend) {}
   virtual ~IBitmapBase() = default;
@@ -213,17 +232,20 @@ protected:
 };
 
 // Shows the frame of its bitmap that its value selects.
-class IBitmapControl : public IControl, public IBitmapBase {
+class IBitmapControl : public IControl, public IBitmapBase
+{
 public:
   IBitmapControl(float x, float y, const IBitmap& bitmap, int paramIdx = kNoParameter, EBlend blend = EBlend::Default);
-  IBitmapControl(const IRECT& bounds, const IBitmap& bitmap, int paramIdx = kNoParameter, EBlend blend = EBlend::Default);
+  IBitmapControl(const IRECT& bounds, const IBitmap& bitmap, int paramIdx = kNoParameter,
+                 EBlend blend = EBlend::Default);
 
   void Draw(IGraphics& g) override;
   void OnRescale() override { RescaleBitmap(mBitmap); }
 };
 
 // Steps through its frames with each press, back to the first after the last.
-class IBSwitchControl : public IBitmapControl {
+class IBSwitchControl : public IBitmapControl
+{
 public:
   IBSwitchControl(float x, float y, const IBitmap& bitmap, int paramIdx = kNoParameter);
   IBSwitchControl(const IRECT& bounds, const IBitmap& bitmap, int paramIdx = kNoParameter);
@@ -231,7 +253,8 @@ public:
 };
 
 // Shows its second frame when pressed and runs its action; the default action animates back.
-class IBButtonControl : public IBitmapControl {
+class IBButtonControl : public IBitmapControl
+{
 public:
   IBButtonControl(float x, float y, const IBitmap& bitmap, IActionFunction action = DefaultClickActionFunc);
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
@@ -242,7 +265,8 @@ public:
 // began, along the control's direction (right or up is more): a drag of DragRange() runs it
 // through its whole range once, times the gearing (ten times that with Ctrl or Shift). The
 // pointer is hidden while a drag lasts. The wheel steps the value.
-class IDragControlBase : public IControl {
+class IDragControlBase : public IControl
+{
 public:
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;
   void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
@@ -270,7 +294,8 @@ protected:
 
 // A value moved along a track: a press puts it under the pointer, and a drag moves it on from
 // there (IDragControlBase).
-class ISliderControlBase : public IDragControlBase {
+class ISliderControlBase : public IDragControlBase
+{
 public:
   ISliderControlBase(const IRECT& bounds, int paramIdx = kNoParameter, EDirection dir = EDirection::Vertical,
                      double gearing = DEFAULT_GEARING, float handleSize = 0.f);
@@ -289,7 +314,8 @@ protected:
   float mHandleSize;
 };
 
-class IBSliderControl : public ISliderControlBase, public IBitmapBase {
+class IBSliderControl : public ISliderControlBase, public IBitmapBase
+{
 public:
   IBSliderControl(float x, float y, float trackLength, const IBitmap& handleBitmap, const IBitmap& trackBitmap,
                   int paramIdx = kNoParameter, EDirection dir = EDirection::Vertical, double gearing = DEFAULT_GEARING);
@@ -306,7 +332,8 @@ protected:
 };
 
 // A value turned by dragging from where it is (IDragControlBase); a press leaves it there.
-class IKnobControlBase : public IDragControlBase {
+class IKnobControlBase : public IDragControlBase
+{
 public:
   IKnobControlBase(const IRECT& bounds, int paramIdx = kNoParameter, EDirection dir = EDirection::Vertical,
                    double gearing = DEFAULT_GEARING);
@@ -320,7 +347,8 @@ protected:
   float DragRange() const override;
 };
 
-class IBKnobControl : public IKnobControlBase, public IBitmapBase {
+class IBKnobControl : public IKnobControlBase, public IBitmapBase
+{
 public:
   IBKnobControl(const IRECT& bounds, const IBitmap& bitmap, int paramIdx = kNoParameter,
                 EDirection dir = EDirection::Vertical, double gearing = DEFAULT_GEARING);
@@ -332,7 +360,8 @@ public:
 };
 
 // The square handle in the bottom-right corner that scales (or sizes) the whole window.
-class ICornerResizerControl : public IControl {
+class ICornerResizerControl : public IControl
+{
 public:
   ICornerResizerControl(const IRECT& graphicsBounds, float size, const IColor& color, const IColor& mouseOverColor,
                         const IColor& dragColor, EUIResizerMode mode);
@@ -351,7 +380,7 @@ private:
   IColor mColor, mMouseOverColor, mDragColor;
   EUIResizerMode mMode;
   bool mDragging = false;
-  float mStartX = 0.f, mStartY = 0.f;  // layout pixels where the drag began
+  float mStartX = 0.f, mStartY = 0.f; // layout pixels where the drag began
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

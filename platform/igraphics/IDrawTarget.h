@@ -8,9 +8,11 @@
 
 #include <string_view>
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
-class IDrawTarget {
+class IDrawTarget
+{
 public:
   virtual ~IDrawTarget() = default;
 
@@ -18,14 +20,16 @@ public:
   virtual void PathMoveTo(float x, float y) = 0;
   virtual void PathLineTo(float x, float y) = 0;
   virtual void PathClose() = 0;
-  virtual void PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend) = 0;
+  virtual void PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options,
+                          const IBlend* blend) = 0;
   virtual void PathFill(const IPattern& pattern, const IBlend* blend) = 0;
   virtual void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend, float thickness) = 0;
   virtual void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) = 0;
   // srcX, srcY: offset into the bitmap in layout pixels (selects the frame).
   virtual void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX, float srcY, const IBlend* blend) = 0;
   // Text placed in bounds by its alignments; (x, y) is the baseline origin the graphics context chose.
-  virtual void DrawText(const IText& text, std::string_view str, const IRECT& bounds, float x, float y, const IBlend* blend) = 0;
+  virtual void DrawText(const IText& text, std::string_view str, const IRECT& bounds, float x, float y,
+                        const IBlend* blend) = 0;
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

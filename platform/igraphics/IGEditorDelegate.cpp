@@ -6,8 +6,8 @@ namespace iplug::igraphics
 {
 
 IGEditorDelegate::IGEditorDelegate(int nParams)
-  : IEditorDelegate(nParams)
-  , mPending(new Pending[static_cast<std::size_t>(nParams > 0 ? nParams : 0)])
+: IEditorDelegate(nParams)
+, mPending(new Pending[static_cast<std::size_t>(nParams > 0 ? nParams : 0)])
 {
 }
 

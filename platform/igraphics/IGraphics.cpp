@@ -15,159 +15,215 @@
 #include <cmath>
 #include <iterator>
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
-namespace {
+namespace
+{
 
-double SteadyMs() {
+double SteadyMs()
+{
   using namespace std::chrono;
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
 // A bitmap control that never takes the mouse: the background.
-class BackgroundControl final : public IBitmapControl {
+class BackgroundControl final : public IBitmapControl
+{
 public:
   using IBitmapControl::IBitmapControl;
 };
 
-std::vector<std::string>& DefaultFolders() {
+std::vector<std::string>& DefaultFolders()
+{
   static std::vector<std::string> folders;
   return folders;
 }
 
-}  // namespace
+} // namespace
 
-void IGraphics::SetDefaultResourceFolders(std::vector<std::string> folders) { DefaultFolders() = std::move(folders); }
-
-IGraphics::IGraphics(IGraphicsDelegate* delegate, int width, int height, int fps, float scale)
-    : mDelegate(delegate), mWidth(std::clamp(width, 1, kMaxLayoutSize)), mHeight(std::clamp(height, 1, kMaxLayoutSize)), mFPS(fps),
-      mDrawScale(std::isfinite(scale) && scale > 0.f ? std::min(scale, 4.f) : 1.f), mResourceFolders(DefaultFolders()),
-      mClock(SteadyMs) {
-  CreateSurface();
-  if (mDelegate) mDelegate->OnGraphicsCreated(*this);
+void IGraphics::SetDefaultResourceFolders(std::vector<std::string> folders)
+{
+  DefaultFolders() = std::move(folders);
 }
 
-IGraphics::~IGraphics() {
-  if (mDelegate) mDelegate->OnGraphicsDeleted(*this);
+IGraphics::IGraphics(IGraphicsDelegate* delegate, int width, int height, int fps, float scale)
+: mDelegate(delegate)
+, mWidth(std::clamp(width, 1, kMaxLayoutSize))
+, mHeight(std::clamp(height, 1, kMaxLayoutSize))
+, mFPS(fps)
+, mDrawScale(std::isfinite(scale) && scale > 0.f ? std::min(scale, 4.f) : 1.f)
+, mResourceFolders(DefaultFolders())
+, mClock(SteadyMs)
+{
+  CreateSurface();
+  if (mDelegate)
+    mDelegate->OnGraphicsCreated(*this);
+}
+
+IGraphics::~IGraphics()
+{
+  if (mDelegate)
+    mDelegate->OnGraphicsDeleted(*this);
   mCairo.reset();
   mControls.clear();
   mCornerResizer.reset();
-  if (mSurface) cairo_surface_destroy(mSurface);
+  if (mSurface)
+    cairo_surface_destroy(mSurface);
 }
 
-void IGraphics::CreateSurface() {
-  if (mSurface) cairo_surface_destroy(mSurface);
+void IGraphics::CreateSurface()
+{
+  if (mSurface)
+    cairo_surface_destroy(mSurface);
   mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PixelSize(mWidth, mDrawScale, mScreenScale),
                                         PixelSize(mHeight, mDrawScale, mScreenScale));
 }
 
-int IGraphics::PixelSize(int layoutSize, float drawScale, float screenScale) {
+int IGraphics::PixelSize(int layoutSize, float drawScale, float screenScale)
+{
   return std::max(1, static_cast<int>(std::lround(layoutSize * (drawScale * screenScale))));
 }
 
-int IGraphics::SurfaceWidth() const { return cairo_image_surface_get_width(mSurface); }
-int IGraphics::SurfaceHeight() const { return cairo_image_surface_get_height(mSurface); }
+int IGraphics::SurfaceWidth() const
+{
+  return cairo_image_surface_get_width(mSurface);
+}
+int IGraphics::SurfaceHeight() const
+{
+  return cairo_image_surface_get_height(mSurface);
+}
 
-bool IGraphics::WritePNG(const std::string& path) const {
+bool IGraphics::WritePNG(const std::string& path) const
+{
   cairo_surface_flush(mSurface);
   return cairo_surface_write_to_png(mSurface, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 // ---------------------------------------------------------------- size and scale
 
-void IGraphics::SetScaleConstraints(float lo, float hi) {
-  if (!(std::isfinite(lo) && std::isfinite(hi) && lo > 0.f && hi >= lo && hi <= 4.f)) return;
+void IGraphics::SetScaleConstraints(float lo, float hi)
+{
+  if (!(std::isfinite(lo) && std::isfinite(hi) && lo > 0.f && hi >= lo && hi <= 4.f))
+    return;
   mMinScale = lo;
   mMaxScale = hi;
 }
 
-void IGraphics::SetSizeConstraints(int minW, int maxW, int minH, int maxH) {
-  if (minW < 1 || minH < 1 || maxW < minW || maxH < minH || maxW > kMaxLayoutSize || maxH > kMaxLayoutSize) return;
+void IGraphics::SetSizeConstraints(int minW, int maxW, int minH, int maxH)
+{
+  if (minW < 1 || minH < 1 || maxW < minW || maxH < minH || maxW > kMaxLayoutSize || maxH > kMaxLayoutSize)
+    return;
   mMinW = minW;
   mMaxW = maxW;
   mMinH = minH;
   mMaxH = maxH;
 }
 
-void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize) {
+void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize)
+{
   w = std::clamp(w, mMinW, mMaxW);
   h = std::clamp(h, mMinH, mMaxH);
   // A scale that is not a number keeps the current one rather than poisoning every coordinate.
   scale = std::isfinite(scale) ? std::clamp(scale, mMinScale, mMaxScale) : mDrawScale;
-  if (w == mWidth && h == mHeight && scale == mDrawScale) return;
+  if (w == mWidth && h == mHeight && scale == mDrawScale)
+    return;
 
   mWidth = w;
   mHeight = h;
   mDrawScale = scale;
   CreateSurface();
   mFullRedraw = true;
-  for (auto& c : mControls) {
+  for (auto& c : mControls)
+  {
     c->OnRescale();
     c->OnResize();
   }
-  if (mCornerResizer) mCornerResizer->OnRescale();
+  if (mCornerResizer)
+    mCornerResizer->OnRescale();
   SetAllControlsDirty();
 
-  if (needsPlatformResize) {
+  if (needsPlatformResize)
+  {
     const int ww = static_cast<int>(std::lround(mWidth * mDrawScale * GetPlatformWindowScale()));
     const int wh = static_cast<int>(std::lround(mHeight * mDrawScale * GetPlatformWindowScale()));
     PlatformResize(ww, wh);
-    if (mDelegate) mDelegate->EditorResizeFromUI(ww, wh);
+    if (mDelegate)
+      mDelegate->EditorResizeFromUI(ww, wh);
   }
 }
 
-void IGraphics::SetScreenScale(float scale) {
-  if (!(std::isfinite(scale) && scale > 0.f) || scale == mScreenScale) return;
+void IGraphics::SetScreenScale(float scale)
+{
+  if (!(std::isfinite(scale) && scale > 0.f) || scale == mScreenScale)
+    return;
   mScreenScale = scale;
   CreateSurface();
   mFullRedraw = true;
-  for (auto& c : mControls) c->OnRescale();
+  for (auto& c : mControls)
+    c->OnRescale();
   SetAllControlsDirty();
 }
 
 // ---------------------------------------------------------------- resources
 
-std::vector<std::string> IGraphics::GetSearchFolders() const {
+std::vector<std::string> IGraphics::GetSearchFolders() const
+{
   std::vector<std::string> folders = mResourceFolders;
   if (!mBundleID.empty())
-    if (auto bundle = OwnBundleResources()) folders.push_back(*bundle);
-  if (auto shared = SharedResourcesFolder(mSharedResourcesSubPath)) folders.push_back(*shared);
+    if (auto bundle = OwnBundleResources())
+      folders.push_back(*bundle);
+  if (auto shared = SharedResourcesFolder(mSharedResourcesSubPath))
+    folders.push_back(*shared);
   return folders;
 }
 
-IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHorizontal, int targetScale) {
-  if (!name || nStates < 1) return {};
-  if (targetScale <= 0) targetScale = std::max(1, static_cast<int>(std::ceil(mScreenScale)));
+IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHorizontal, int targetScale)
+{
+  if (!name || nStates < 1)
+    return {};
+  if (targetScale <= 0)
+    targetScale = std::max(1, static_cast<int>(std::ceil(mScreenScale)));
   const auto found = LocateBitmap(name, targetScale, GetSearchFolders(), mEmbeddedResources);
-  if (!found) return {};
+  if (!found)
+    return {};
   const std::shared_ptr<const APIBitmap> api = SharedResources::Get().Bitmap(*found);
-  if (!api) return {};
+  if (!api)
+    return {};
   // Layout size: the image's pixels divided by its scale, the fraction dropped.
-  return IBitmap(api, api->PixelWidth() / found->scale, api->PixelHeight() / found->scale, nStates,
-                 framesAreHorizontal, found->scale, name);
+  return IBitmap(api, api->PixelWidth() / found->scale, api->PixelHeight() / found->scale, nStates, framesAreHorizontal,
+                 found->scale, name);
 }
 
-IBitmap IGraphics::GetScaledBitmap(const IBitmap& src) {
-  if (src.GetResourceName().empty()) return src;
+IBitmap IGraphics::GetScaledBitmap(const IBitmap& src)
+{
+  if (src.GetResourceName().empty())
+    return src;
   const int target = std::max(1, static_cast<int>(std::ceil(mScreenScale)));
-  if (src.IsValid() && src.GetScale() == target) return src;
+  if (src.IsValid() && src.GetScale() == target)
+    return src;
   IBitmap b = LoadBitmap(src.GetResourceName().c_str(), std::max(1, src.N()), src.GetFramesAreHorizontal(), target);
   return b.IsValid() ? b : src;
 }
 
-bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrPath) {
-  if (!fontID || !fileNameOrPath) return false;
+bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrPath)
+{
+  if (!fontID || !fileNameOrPath)
+    return false;
   const auto found = LocateResource(fileNameOrPath, GetSearchFolders(), mEmbeddedResources);
-  if (!found) return false;
+  if (!found)
+    return false;
   cairo_font_face_t* face = SharedResources::Get().FontFace(*found);
   const bool added = mFonts.AddFace(fontID, face);
-  if (face) cairo_font_face_destroy(face);
+  if (face)
+    cairo_font_face_destroy(face);
   return added;
 }
 
 // ---------------------------------------------------------------- controls
 
-void IGraphics::AttachBackground(const char* fileName) {
+void IGraphics::AttachBackground(const char* fileName)
+{
   auto* bg = new BackgroundControl(0.f, 0.f, LoadBitmap(fileName, 1), kNoParameter);
   bg->SetIgnoreMouse(true);
   bg->SetGraphics(this, kNoTag, "");
@@ -178,8 +234,10 @@ void IGraphics::AttachBackground(const char* fileName) {
   mBackground = bg;
 }
 
-IControl* IGraphics::AttachControl(IControl* control, int tag, const char* group) {
-  if (!control) return nullptr;
+IControl* IGraphics::AttachControl(IControl* control, int tag, const char* group)
+{
+  if (!control)
+    return nullptr;
   mControls.emplace_back(control);
   control->SetGraphics(this, tag, group);
   control->OnAttached();
@@ -188,80 +246,104 @@ IControl* IGraphics::AttachControl(IControl* control, int tag, const char* group
 }
 
 void IGraphics::AttachCornerResizer(EUIResizerMode mode, bool layoutOnResize, const IColor& color,
-                                    const IColor& mouseOverColor, const IColor& dragColor, float size) {
+                                    const IColor& mouseOverColor, const IColor& dragColor, float size)
+{
   mLayoutOnResize = layoutOnResize;
   mCornerResizer = std::make_unique<ICornerResizerControl>(GetBounds(), size, color, mouseOverColor, dragColor, mode);
   mCornerResizer->SetGraphics(this, kNoTag, "");
   mCornerResizer->OnAttached();
 }
 
-IControl* IGraphics::GetControl(int idx) const {
+IControl* IGraphics::GetControl(int idx) const
+{
   return idx >= 0 && idx < NControls() ? mControls[static_cast<size_t>(idx)].get() : nullptr;
 }
 
-IControl* IGraphics::GetControlWithTag(int tag) const {
-  if (tag == kNoTag) return nullptr;
+IControl* IGraphics::GetControlWithTag(int tag) const
+{
+  if (tag == kNoTag)
+    return nullptr;
   for (const auto& c : mControls)
-    if (c->GetTag() == tag) return c.get();
+    if (c->GetTag() == tag)
+      return c.get();
   return nullptr;
 }
 
-void IGraphics::DisableControl(int paramIdx, bool disable) {
+void IGraphics::DisableControl(int paramIdx, bool disable)
+{
   for (auto& c : mControls)
     for (int v = 0; v < c->NVals(); ++v)
-      if (c->GetParamIdx(v) == paramIdx && paramIdx != kNoParameter) {
+      if (c->GetParamIdx(v) == paramIdx && paramIdx != kNoParameter)
+      {
         c->SetDisabled(disable);
         break;
       }
 }
 
-void IGraphics::SetControlValuesFromDelegate(int paramIdx, double normalizedValue) {
-  if (paramIdx < 0) return;
+void IGraphics::SetControlValuesFromDelegate(int paramIdx, double normalizedValue)
+{
+  if (paramIdx < 0)
+    return;
   for (auto& c : mControls)
     for (int v = 0; v < c->NVals(); ++v)
-      if (c->GetParamIdx(v) == paramIdx) c->SetValueFromDelegate(normalizedValue, v);
+      if (c->GetParamIdx(v) == paramIdx)
+        c->SetValueFromDelegate(normalizedValue, v);
 }
 
-void IGraphics::SetAllControlsDirty() {
-  for (auto& c : mControls) c->SetDirty(false);
-  if (mCornerResizer) mCornerResizer->SetDirty(false);
+void IGraphics::SetAllControlsDirty()
+{
+  for (auto& c : mControls)
+    c->SetDirty(false);
+  if (mCornerResizer)
+    mCornerResizer->SetDirty(false);
 }
 
-bool IGraphics::IsDirty() const {
+bool IGraphics::IsDirty() const
+{
   for (const auto& c : mControls)
-    if (c->IsDirty()) return true;
+    if (c->IsDirty())
+      return true;
   return mCornerResizer && mCornerResizer->IsDirty();
 }
 
 // ---------------------------------------------------------------- mouse and keys
 
-IControl* IGraphics::GetControlAt(float x, float y) const {
+IControl* IGraphics::GetControlAt(float x, float y) const
+{
   auto takes = [&](const IControl* c) {
     return c && !c->IsHidden() && !c->IsDisabled() && !c->GetIgnoreMouse() && c->IsHit(x, y);
   };
-  if (takes(mCornerResizer.get())) return mCornerResizer.get();
+  if (takes(mCornerResizer.get()))
+    return mCornerResizer.get();
   for (auto it = mControls.rbegin(); it != mControls.rend(); ++it)
-    if (takes(it->get())) return it->get();
+    if (takes(it->get()))
+      return it->get();
   return nullptr;
 }
 
-void IGraphics::BeginParamGesture(int paramIdx) {
-  if (!mDelegate) return;
+void IGraphics::BeginParamGesture(int paramIdx)
+{
+  if (!mDelegate)
+    return;
   // Kept before the host hears of it: a host that closes the editor from inside beginEdit gets
   // its end.
   mOpenGestures.push_back(paramIdx);
   mDelegate->BeginInformHostOfParamChangeFromUI(paramIdx);
 }
 
-void IGraphics::EndParamGesture(int paramIdx) {
+void IGraphics::EndParamGesture(int paramIdx)
+{
   const auto open = std::find(mOpenGestures.rbegin(), mOpenGestures.rend(), paramIdx);
-  if (open == mOpenGestures.rend()) return;
+  if (open == mOpenGestures.rend())
+    return;
   // Dropped before the host hears of it: a close from inside endEdit does not end it again.
   mOpenGestures.erase(std::next(open).base());
-  if (mDelegate) mDelegate->EndInformHostOfParamChangeFromUI(paramIdx);
+  if (mDelegate)
+    mDelegate->EndInformHostOfParamChangeFromUI(paramIdx);
 }
 
-void IGraphics::DetachDelegate() {
+void IGraphics::DetachDelegate()
+{
   IGraphicsDelegate* delegate = mDelegate;
   // Nothing set off by the host while the gestures end below reaches it again.
   mDelegate = nullptr;
@@ -269,29 +351,39 @@ void IGraphics::DetachDelegate() {
   const std::vector<int> open = std::move(mOpenGestures);
   mOpenGestures.clear();
   if (delegate)
-    for (auto it = open.rbegin(); it != open.rend(); ++it) delegate->EndInformHostOfParamChangeFromUI(*it);
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+      delegate->EndInformHostOfParamChangeFromUI(*it);
 }
 
-void IGraphics::InformBegin(IControl* c) {
+void IGraphics::InformBegin(IControl* c)
+{
   for (int v = 0; v < c->NVals(); ++v)
-    if (c->GetParam(v)) BeginParamGesture(c->GetParamIdx(v));
+    if (c->GetParam(v))
+      BeginParamGesture(c->GetParamIdx(v));
 }
 
-void IGraphics::InformEnd(IControl* c) {
+void IGraphics::InformEnd(IControl* c)
+{
   for (int v = 0; v < c->NVals(); ++v)
-    if (const int idx = c->GetParamIdx(v); idx != kNoParameter) EndParamGesture(idx);
+    if (const int idx = c->GetParamIdx(v); idx != kNoParameter)
+      EndParamGesture(idx);
 }
 
-void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
-  if (mTextEntry) {
-    if (mTextEntry->bounds.Contains(x, y)) return;
-    CommitTextEntry();  // a press elsewhere ends the entry as if Return had been pressed
+void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
+{
+  if (mTextEntry)
+  {
+    if (mTextEntry->bounds.Contains(x, y))
+      return;
+    CommitTextEntry(); // a press elsewhere ends the entry as if Return had been pressed
   }
   // A press while another one holds a control (a second button, or a release the window never
   // saw) first ends that gesture, so that the host sees every begun edit ended once.
-  if (mMouseCapture) OnMouseUp(x, y, mod);
+  if (mMouseCapture)
+    OnMouseUp(x, y, mod);
   IControl* c = GetControlAt(x, y);
-  if (!c) return;
+  if (!c)
+    return;
   mMouseCapture = c;
   mLastX = x;
   mLastY = y;
@@ -299,89 +391,120 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
   c->OnMouseDown(x, y, mod);
 }
 
-void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
+void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod)
+{
   IControl* c = mMouseCapture;
-  if (!c) return;
+  if (!c)
+    return;
   c->OnMouseUp(x, y, mod);
   InformEnd(c);
   mMouseCapture = nullptr;
 }
 
-void IGraphics::OnMouseDrag(float x, float y, const IMouseMod& mod) {
+void IGraphics::OnMouseDrag(float x, float y, const IMouseMod& mod)
+{
   IControl* c = mMouseCapture;
   // A position that is not a number would become the drag's value and stay in it.
-  if (!c || !std::isfinite(x) || !std::isfinite(y)) return;
+  if (!c || !std::isfinite(x) || !std::isfinite(y))
+    return;
   const float dX = x - mLastX, dY = y - mLastY;
   mLastX = x;
   mLastY = y;
   // A control disabled while it is held takes no more movement; its release still ends the gesture.
-  if (c->IsDisabled()) return;
-  if (dX != 0.f || dY != 0.f) c->OnMouseDrag(x, y, dX, dY, mod);
+  if (c->IsDisabled())
+    return;
+  if (dX != 0.f || dY != 0.f)
+    c->OnMouseDrag(x, y, dX, dY, mod);
 }
 
-void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
-  if (mTextEntry) {
-    if (mTextEntry->bounds.Contains(x, y)) return;
+void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
+{
+  if (mTextEntry)
+  {
+    if (mTextEntry->bounds.Contains(x, y))
+      return;
     CommitTextEntry();
   }
   IControl* c = GetControlAt(x, y);
-  if (!c) return;
-  if (c->GetMouseDblAsSingleClick()) {
+  if (!c)
+    return;
+  if (c->GetMouseDblAsSingleClick())
+  {
     OnMouseDown(x, y, mod);
     return;
   }
   c->OnMouseDblClick(x, y, mod);
 }
 
-void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d) {
-  if (mMouseCapture || !std::isfinite(d)) return;
+void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
+{
+  if (mMouseCapture || !std::isfinite(d))
+    return;
   IControl* c = GetControlAt(x, y);
-  if (!c) return;
+  if (!c)
+    return;
   InformBegin(c);
   c->OnMouseWheel(x, y, mod, d);
   InformEnd(c);
 }
 
-void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod) {
-  if (!mMouseOverEnabled || mMouseCapture) return;
+void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod)
+{
+  if (!mMouseOverEnabled || mMouseCapture)
+    return;
   IControl* c = GetControlAt(x, y);
-  if (c != mMouseOver && mMouseOver) mMouseOver->OnMouseOut();
+  if (c != mMouseOver && mMouseOver)
+    mMouseOver->OnMouseOut();
   mMouseOver = c;
-  if (c) c->OnMouseOver(x, y, mod);
+  if (c)
+    c->OnMouseOver(x, y, mod);
 }
 
-void IGraphics::OnMouseOut() {
-  if (mMouseOver) mMouseOver->OnMouseOut();
+void IGraphics::OnMouseOut()
+{
+  if (mMouseOver)
+    mMouseOver->OnMouseOut();
   mMouseOver = nullptr;
 }
 
-void IGraphics::EnableMouseOver(bool enable) {
+void IGraphics::EnableMouseOver(bool enable)
+{
   mMouseOverEnabled = enable;
-  if (!enable) OnMouseOut();
+  if (!enable)
+    OnMouseOut();
 }
 
-void IGraphics::EnableTooltips(bool enable) {
-  if (enable) mMouseOverEnabled = true;
+void IGraphics::EnableTooltips(bool enable)
+{
+  if (enable)
+    mMouseOverEnabled = true;
 }
 
-void IGraphics::HideMouseCursor(bool hide) {
-  if (hide == mCursorHidden) return;
+void IGraphics::HideMouseCursor(bool hide)
+{
+  if (hide == mCursorHidden)
+    return;
   mCursorHidden = hide;
   PlatformHideCursor(hide);
 }
 
 // ---------------------------------------------------------------- time
 
-void IGraphics::Animate() {
+void IGraphics::Animate()
+{
   for (auto& c : mControls)
-    if (c->IsAnimating()) c->Animate();
+    if (c->IsAnimating())
+      c->Animate();
 }
 
-void IGraphics::OnFrame() {
-  if (mDelegate) mDelegate->OnGraphicsFrame(*this);
+void IGraphics::OnFrame()
+{
+  if (mDelegate)
+    mDelegate->OnGraphicsFrame(*this);
   Animate();
   // Opening, editing and closing the text entry each dirty its control.
-  if (IsDirty()) DrawDirty();
+  if (IsDirty())
+    DrawDirty();
 }
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

@@ -23,18 +23,22 @@
 #include <string>
 #include <vector>
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
 struct EmbeddedResources;
 
-class IGraphics {
+class IGraphics
+{
 public:
   // delegate may be null (a context with no parameters, e.g. for drawing only). Parameters and
   // edits go through the delegate, which hears when the context is made, at every frame tick and
   // when it is deleted (the plug-in's editor delegate then moves this context's controls).
   IGraphics(IGraphicsDelegate* delegate, int width, int height, int fps = 60, float scale = 1.f);
   IGraphics(IGraphicsDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f)
-      : IGraphics(&delegate, width, height, fps, scale) {}
+  : IGraphics(&delegate, width, height, fps, scale)
+  {
+  }
   virtual ~IGraphics();
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
@@ -147,7 +151,8 @@ public:
   bool IsCursorHidden() const { return mCursorHidden; }
 
   // --- typed-value entry
-  struct TextEntry {
+  struct TextEntry
+  {
     IControl* control = nullptr;
     int valIdx = 0;
     IText text;
@@ -234,7 +239,8 @@ protected:
   virtual void PlatformPresent(cairo_surface_t* /*image*/) {}
 
   // Device pixels [x0, x1) x [y0, y1) of the image.
-  struct PixelRect {
+  struct PixelRect
+  {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   };
   // In PlatformPresent: the part of the image the frame may have changed (what DrawDirty redrew,
@@ -242,7 +248,8 @@ protected:
   const PixelRect& GetFrameRegion() const { return mFrameRegion; }
 
 private:
-  template <class F> void ForTargets(F&& f);
+  template <class F>
+  void ForTargets(F&& f);
   // Draws one control and keeps the bounds of what it painted.
   void DrawTracked(IControl& c);
   void CreateSurface();
@@ -282,7 +289,7 @@ private:
   std::function<double()> mClock;
 
   cairo_surface_t* mSurface = nullptr;
-  std::unique_ptr<CairoDrawTarget> mCairo;  // only between BeginFrame and EndFrame
+  std::unique_ptr<CairoDrawTarget> mCairo; // only between BeginFrame and EndFrame
   std::unique_ptr<StrokeBatch> mStrokeBatch;
   bool mStrokeBatching = true;
   IDrawTarget* mRecorder = nullptr;
@@ -297,4 +304,4 @@ private:
   bool mEntryShown = false;
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

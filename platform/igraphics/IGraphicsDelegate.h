@@ -6,15 +6,18 @@
 // can be exercised with a stand-in delegate, and so that the graphics context does not have to
 // know the plug-in's editor delegate (IGEditorDelegate implements this interface).
 
-namespace iplug {
+namespace iplug
+{
 class IParam;
 }
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
 class IGraphics;
 
-class IGraphicsDelegate {
+class IGraphicsDelegate
+{
 public:
   virtual ~IGraphicsDelegate() = default;
 
@@ -35,4 +38,4 @@ public:
   virtual void OnGraphicsDeleted(IGraphics& /*graphics*/) {}
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

@@ -9,57 +9,73 @@
 #include <algorithm>
 #include <cmath>
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
 template <class F>
-void IGraphics::ForTargets(F&& f) {
-  if (mCairo) f(static_cast<IDrawTarget&>(*mCairo));
-  if (mRecorder) f(*mRecorder);
+void IGraphics::ForTargets(F&& f)
+{
+  if (mCairo)
+    f(static_cast<IDrawTarget&>(*mCairo));
+  if (mRecorder)
+    f(*mRecorder);
 }
 
-void IGraphics::BeginFrame() {
-  if (mInFrame) return;
+void IGraphics::BeginFrame()
+{
+  if (mInFrame)
+    return;
   mInFrame = true;
   mFrameRegion = {0, 0, SurfaceWidth(), SurfaceHeight()};
-  if (mRenderingEnabled) {
-    if (mStrokeBatching && !mStrokeBatch) mStrokeBatch = std::make_unique<StrokeBatch>();
+  if (mRenderingEnabled)
+  {
+    if (mStrokeBatching && !mStrokeBatch)
+      mStrokeBatch = std::make_unique<StrokeBatch>();
     mCairo = std::make_unique<CairoDrawTarget>(mSurface, GetBackingScale(), mFonts,
                                                mStrokeBatching ? mStrokeBatch.get() : nullptr);
   }
 }
 
-void IGraphics::EndFrame() {
-  if (!mInFrame) return;
+void IGraphics::EndFrame()
+{
+  if (!mInFrame)
+    return;
   mInFrame = false;
   mCairo.reset();
   cairo_surface_flush(mSurface);
   PlatformPresent(mSurface);
 }
 
-void IGraphics::DrawTracked(IControl& c) {
+void IGraphics::DrawTracked(IControl& c)
+{
   mDamage.Begin();
   c.Draw(*this);
   const DamageTracker::Bounds& painted = mDamage.End();
   c.SetPaintedBounds(painted.valid, IRECT(painted.l, painted.t, painted.r, painted.b));
 }
 
-void IGraphics::SetBackgroundColor(const IColor& color) {
+void IGraphics::SetBackgroundColor(const IColor& color)
+{
   mBackgroundColor = color;
   mFullRedraw = true;
   SetAllControlsDirty();
 }
 
-void IGraphics::Draw() {
+void IGraphics::Draw()
+{
   BeginFrame();
-  if (mCairo) mCairo->Clear(mBackgroundColor);
-  for (auto& c : mControls) {
+  if (mCairo)
+    mCairo->Clear(mBackgroundColor);
+  for (auto& c : mControls)
+  {
     if (!c->IsHidden())
       DrawTracked(*c);
     else
       c->SetPaintedBounds(false, IRECT());
     c->SetClean();
   }
-  if (mCornerResizer) {
+  if (mCornerResizer)
+  {
     DrawTracked(*mCornerResizer);
     mCornerResizer->SetClean();
   }
@@ -70,21 +86,29 @@ void IGraphics::Draw() {
   mEntryShown = mTextEntry.has_value();
 }
 
-void IGraphics::DrawDirty() {
-  if (mFullRedraw || mTextEntry || mEntryShown || !mRenderingEnabled) {
+void IGraphics::DrawDirty()
+{
+  if (mFullRedraw || mTextEntry || mEntryShown || !mRenderingEnabled)
+  {
     Draw();
     return;
   }
   DamageTracker::Bounds region;
-  for (const auto& c : mControls) {
-    if (!c->IsDirty()) continue;
+  for (const auto& c : mControls)
+  {
+    if (!c->IsDirty())
+      continue;
     const DamageTracker::Bounds e = DamageTracker::ExtentOf(*c);
-    if (e.valid) region.Add(e.l, e.t, e.r, e.b);
+    if (e.valid)
+      region.Add(e.l, e.t, e.r, e.b);
   }
-  if (mCornerResizer && mCornerResizer->IsDirty()) region.Add(mCornerResizer->GetRECT());
+  if (mCornerResizer && mCornerResizer->IsDirty())
+    region.Add(mCornerResizer->GetRECT());
   auto cleanAll = [&] {
-    for (auto& c : mControls) c->SetClean();
-    if (mCornerResizer) mCornerResizer->SetClean();
+    for (auto& c : mControls)
+      c->SetClean();
+    if (mCornerResizer)
+      mCornerResizer->SetClean();
   };
   // Whole device pixels, one more on every side for antialiased edges.
   const int w = SurfaceWidth(), h = SurfaceHeight();
@@ -93,7 +117,8 @@ void IGraphics::DrawDirty() {
   const int y0 = region.valid ? std::max(0, static_cast<int>(std::floor(region.t * s)) - 1) : 0;
   const int x1 = region.valid ? std::min(w, static_cast<int>(std::ceil(region.r * s)) + 1) : 0;
   const int y1 = region.valid ? std::min(h, static_cast<int>(std::ceil(region.b * s)) + 1) : 0;
-  if (x1 <= x0 || y1 <= y0) {
+  if (x1 <= x0 || y1 <= y0)
+  {
     cleanAll();
     return;
   }
@@ -101,77 +126,97 @@ void IGraphics::DrawDirty() {
 
   const bool ownFrame = !mInFrame;
   BeginFrame();
-  if (ownFrame) mFrameRegion = {x0, y0, x1, y1};
-  if (mCairo) {
+  if (ownFrame)
+    mFrameRegion = {x0, y0, x1, y1};
+  if (mCairo)
+  {
     mCairo->SetClip(x0, y0, x1, y1);
     mCairo->Clear(mBackgroundColor);
   }
   bool overflow = false;
   auto redraw = [&](IControl& c) {
     const bool dirty = c.IsDirty();
-    if (c.IsHidden()) {
+    if (c.IsHidden())
+    {
       c.SetPaintedBounds(false, IRECT());
-    } else if (DamageTracker::ExtentOf(c).Intersects(clip)) {
+    }
+    else if (DamageTracker::ExtentOf(c).Intersects(clip))
+    {
       DrawTracked(c);
-      overflow = overflow || (dirty && !clip.Contains(mDamage.Painted()));  // what it just painted
+      overflow = overflow || (dirty && !clip.Contains(mDamage.Painted())); // what it just painted
     }
     c.SetClean();
   };
-  for (auto& c : mControls) redraw(*c);
-  if (mCornerResizer) redraw(*mCornerResizer);
+  for (auto& c : mControls)
+    redraw(*c);
+  if (mCornerResizer)
+    redraw(*mCornerResizer);
   EndFrame();
   // A control painted outside what was cleared (its drawing grew): the rest of the image may
   // still hold its earlier pixels.
-  if (overflow) Draw();
+  if (overflow)
+    Draw();
 }
 
-void IGraphics::PathClear() {
+void IGraphics::PathClear()
+{
   mDamage.PathClear();
   ForTargets([](IDrawTarget& t) { t.PathClear(); });
 }
-void IGraphics::PathMoveTo(float x, float y) {
+void IGraphics::PathMoveTo(float x, float y)
+{
   mDamage.PathMoveTo(x, y);
   ForTargets([&](IDrawTarget& t) { t.PathMoveTo(x, y); });
 }
-void IGraphics::PathLineTo(float x, float y) {
+void IGraphics::PathLineTo(float x, float y)
+{
   mDamage.PathLineTo(x, y);
   ForTargets([&](IDrawTarget& t) { t.PathLineTo(x, y); });
 }
-void IGraphics::PathClose() {
+void IGraphics::PathClose()
+{
   mDamage.PathClose();
   ForTargets([](IDrawTarget& t) { t.PathClose(); });
 }
 
-void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend) {
+void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend)
+{
   mDamage.PathStroke(thickness, options);
   ForTargets([&](IDrawTarget& t) { t.PathStroke(pattern, thickness, options, blend); });
 }
 
-void IGraphics::PathFill(const IPattern& pattern, const IBlend* blend) {
+void IGraphics::PathFill(const IPattern& pattern, const IBlend* blend)
+{
   mDamage.PathFill();
   ForTargets([&](IDrawTarget& t) { t.PathFill(pattern, blend); });
 }
 
-void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend, float thickness) {
+void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend, float thickness)
+{
   mDamage.StrokedRect(bounds, thickness);
   ForTargets([&](IDrawTarget& t) { t.DrawRect(color, bounds, blend, thickness); });
 }
 
-void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) {
+void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend)
+{
   mDamage.FilledRect(bounds);
   ForTargets([&](IDrawTarget& t) { t.FillRect(color, bounds, blend); });
 }
 
-void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* blend, float thickness) {
+void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* blend,
+                         float thickness)
+{
   PathClear();
   PathMoveTo(x1, y1);
   PathLineTo(x2, y2);
   PathStroke(color, thickness, IStrokeOptions(), blend);
 }
 
-void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame, const IBlend* blend) {
+void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame, const IBlend* blend)
+{
   const int n = bitmap.N();
-  if (n < 1) return;
+  if (n < 1)
+    return;
   frame = std::clamp(frame, 1, n);
   // The frame's offset in the image's own pixels, then in layout pixels. The layout frame size
   // drops fractions (a 59-pixel frame of a double-resolution strip is 29 layout pixels), so an
@@ -189,29 +234,35 @@ void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame
   DrawBitmap(bitmap, bounds, srcX, srcY, blend);
 }
 
-void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, float srcX, float srcY, const IBlend* blend) {
-  if (!bitmap.IsValid()) return;
-  mDamage.FilledRect(bounds);  // drawn clipped to its rectangle
+void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, float srcX, float srcY, const IBlend* blend)
+{
+  if (!bitmap.IsValid())
+    return;
+  mDamage.FilledRect(bounds); // drawn clipped to its rectangle
   ForTargets([&](IDrawTarget& t) { t.DrawBitmap(bitmap, bounds, srcX, srcY, blend); });
 }
 
-void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend) {
-  if (!str || !*str) return;
+void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend)
+{
+  if (!str || !*str)
+    return;
   const TextMetrics m = mFonts.Measure(text, str);
   float x = bounds.L;
-  switch (text.mAlign) {
-    case EAlign::Near: x = bounds.L; break;
-    case EAlign::Center: x = bounds.MW() - 0.5f * m.advance; break;
-    case EAlign::Far: x = bounds.R - m.advance; break;
+  switch (text.mAlign)
+  {
+  case EAlign::Near: x = bounds.L; break;
+  case EAlign::Center: x = bounds.MW() - 0.5f * m.advance; break;
+  case EAlign::Far: x = bounds.R - m.advance; break;
   }
   float y = bounds.B;
-  switch (text.mVAlign) {
-    case EVAlign::Top: y = bounds.T + m.ascent; break;
-    case EVAlign::Middle: y = bounds.MH() + 0.5f * (m.ascent - m.descent); break;
-    case EVAlign::Bottom: y = bounds.B - m.descent; break;
+  switch (text.mVAlign)
+  {
+  case EVAlign::Top: y = bounds.T + m.ascent; break;
+  case EVAlign::Middle: y = bounds.MH() + 0.5f * (m.ascent - m.descent); break;
+  case EVAlign::Bottom: y = bounds.B - m.descent; break;
   }
   mDamage.Text(text, m, x, y);
   ForTargets([&](IDrawTarget& t) { t.DrawText(text, str, bounds, x, y, blend); });
 }
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

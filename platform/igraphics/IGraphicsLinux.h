@@ -22,9 +22,11 @@
 #include <functional>
 #include <memory>
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
-class IGraphicsLinux : public IGraphics {
+class IGraphicsLinux : public IGraphics
+{
 public:
   IGraphicsLinux(IGraphicsDelegate* delegate, int width, int height, int fps = 60, float scale = 1.f);
   IGraphicsLinux(IGraphicsDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f);
@@ -32,7 +34,8 @@ public:
 
   // What OpenWindow takes as its parent on X11: the host's window and the screen's scale (the
   // image is made at that resolution before the window opens).
-  struct ParentWindow {
+  struct ParentWindow
+  {
     uint32_t window = 0;
     float screenScale = 1.f;
   };
@@ -56,10 +59,11 @@ public:
   void SyncWindowSize();
 
   // What the window has been sent, for tests and benchmarks.
-  struct PresentStats {
-    long frames = 0;       // frames in which anything was sent
-    long pixels = 0;       // pixels sent, over all frames
-    long requests = 0;     // image requests sent
+  struct PresentStats
+  {
+    long frames = 0;   // frames in which anything was sent
+    long pixels = 0;   // pixels sent, over all frames
+    long requests = 0; // image requests sent
     bool sharedMemory = false;
   };
   PresentStats GetPresentStats() const;
@@ -85,4 +89,4 @@ private:
   bool mSharedMemoryAllowed = true;
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

@@ -9,17 +9,51 @@
 #include <memory>
 #include <string>
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
-enum class EDirection : int { Vertical = 0, Horizontal = 1 };
-enum class EAlign : int { Near = 0, Center = 1, Far = 2 };
-enum class EVAlign : int { Top = 0, Middle = 1, Bottom = 2 };
-enum class EUIResizerMode : int { Scale = 0, Size = 1 };
+enum class EDirection : int
+{
+  Vertical = 0,
+  Horizontal = 1
+};
+enum class EAlign : int
+{
+  Near = 0,
+  Center = 1,
+  Far = 2
+};
+enum class EVAlign : int
+{
+  Top = 0,
+  Middle = 1,
+  Bottom = 2
+};
+enum class EUIResizerMode : int
+{
+  Scale = 0,
+  Size = 1
+};
 
 // How a drawing is combined with what lies under it.
-enum class EBlend : int { Default = 0, Clobber, SrcOver, SrcIn, SrcOut, SrcAtop, DstOver, DstIn, DstOut, DstAtop, Add, XOR };
+enum class EBlend : int
+{
+  Default = 0,
+  Clobber,
+  SrcOver,
+  SrcIn,
+  SrcOut,
+  SrcAtop,
+  DstOver,
+  DstIn,
+  DstOut,
+  DstAtop,
+  Add,
+  XOR
+};
 
-struct IRECT {
+struct IRECT
+{
   float L = 0.f, T = 0.f, R = 0.f, B = 0.f;
 
   IRECT() = default;
@@ -35,7 +69,8 @@ struct IRECT {
   bool Contains(float x, float y) const { return x >= L && x < R && y >= T && y < B; }
 
   // A w by h rectangle centred in this one.
-  IRECT GetCentredInside(float w, float h) const {
+  IRECT GetCentredInside(float w, float h) const
+  {
     const float l = MW() - 0.5f * w;
     const float t = MH() - 0.5f * h;
     return {l, t, l + w, t + h};
@@ -52,7 +87,8 @@ struct IRECT {
 };
 
 // Colour as alpha, red, green, blue, each 0 to 255.
-struct IColor {
+struct IColor
+{
   int A = 255, R = 0, G = 0, B = 0;
 
   constexpr IColor() = default;
@@ -85,7 +121,8 @@ inline constexpr IColor DEFAULT_TEXT_FGCOLOR = COLOR_BLACK;
 inline constexpr IColor DEFAULT_TEXTENTRY_BGCOLOR = COLOR_WHITE;
 inline constexpr IColor DEFAULT_TEXTENTRY_FGCOLOR = COLOR_BLACK;
 
-struct IBlend {
+struct IBlend
+{
   EBlend mMethod = EBlend::Default;
   float mWeight = 1.f;
 
@@ -94,18 +131,33 @@ struct IBlend {
 };
 
 // Opacity of a drawing under an optional blend.
-inline float BlendWeight(const IBlend* blend) { return blend ? blend->mWeight : 1.f; }
+inline float BlendWeight(const IBlend* blend)
+{
+  return blend ? blend->mWeight : 1.f;
+}
 
 // A fill or stroke source. Only solid colours are needed by this editor.
-struct IPattern {
+struct IPattern
+{
   IColor mColor;
-  IPattern(const IColor& c) : mColor(c) {}  // NOLINT: a colour is a pattern
+  IPattern(const IColor& c) : mColor(c) {} // NOLINT: a colour is a pattern
 };
 
-enum class ELineCap : int { Butt = 0, Round, Square };
-enum class ELineJoin : int { Miter = 0, Round, Bevel };
+enum class ELineCap : int
+{
+  Butt = 0,
+  Round,
+  Square
+};
+enum class ELineJoin : int
+{
+  Miter = 0,
+  Round,
+  Bevel
+};
 
-struct IStrokeOptions {
+struct IStrokeOptions
+{
   float mMiterLimit = 10.f;
   bool mPreserve = false;
   ELineCap mCapOption = ELineCap::Butt;
@@ -115,7 +167,8 @@ struct IStrokeOptions {
 inline constexpr const char* DEFAULT_FONT = "Poppins-Medium";
 inline constexpr float DEFAULT_TEXT_SIZE = 14.f;
 
-struct IText {
+struct IText
+{
   float mSize = DEFAULT_TEXT_SIZE;
   IColor mFGColor = DEFAULT_TEXT_FGCOLOR;
   std::string mFont = DEFAULT_FONT;
@@ -127,28 +180,52 @@ struct IText {
 
   IText() = default;
   IText(float size, const IColor& color, const char* font = nullptr, EAlign align = EAlign::Center,
-        EVAlign valign = EVAlign::Middle, float angle = 0.f,
-        const IColor& teBG = DEFAULT_TEXTENTRY_BGCOLOR, const IColor& teFG = DEFAULT_TEXTENTRY_FGCOLOR)
-      : mSize(size), mFGColor(color), mFont(font ? font : DEFAULT_FONT), mAlign(align), mVAlign(valign),
-        mAngle(angle), mTextEntryBGColor(teBG), mTextEntryFGColor(teFG) {}
+        EVAlign valign = EVAlign::Middle, float angle = 0.f, const IColor& teBG = DEFAULT_TEXTENTRY_BGCOLOR,
+        const IColor& teFG = DEFAULT_TEXTENTRY_FGCOLOR)
+  : mSize(size)
+  , mFGColor(color)
+  , mFont(font ? font : DEFAULT_FONT)
+  , mAlign(align)
+  , mVAlign(valign)
+  , mAngle(angle)
+  , mTextEntryBGColor(teBG)
+  , mTextEntryFGColor(teFG)
+  {
+  }
 };
 
 inline const IText DEFAULT_TEXT{};
 inline const IText DEFAULT_LABEL_TEXT{22.f, DEFAULT_TEXT_FGCOLOR, DEFAULT_FONT, EAlign::Center, EVAlign::Top};
 inline const IText DEFAULT_VALUE_TEXT{17.f, DEFAULT_TEXT_FGCOLOR, DEFAULT_FONT, EAlign::Center, EVAlign::Bottom};
 
-enum class EVColor : int { kBG = 0, kFG, kPR, kFR, kHL, kSH, kX1, kX2, kX3, kNumVColors };
+enum class EVColor : int
+{
+  kBG = 0,
+  kFG,
+  kPR,
+  kFR,
+  kHL,
+  kSH,
+  kX1,
+  kX2,
+  kX3,
+  kNumVColors
+};
 
-struct IVColorSpec {
-  IColor mColors[static_cast<int>(EVColor::kNumVColors)] = {
-      DEFAULT_BGCOLOR, DEFAULT_FGCOLOR, DEFAULT_PRCOLOR, DEFAULT_FRCOLOR, DEFAULT_HLCOLOR,
-      DEFAULT_SHCOLOR, DEFAULT_X1COLOR, DEFAULT_X2COLOR, DEFAULT_X3COLOR};
+struct IVColorSpec
+{
+  IColor mColors[static_cast<int>(EVColor::kNumVColors)] = {DEFAULT_BGCOLOR, DEFAULT_FGCOLOR, DEFAULT_PRCOLOR,
+                                                            DEFAULT_FRCOLOR, DEFAULT_HLCOLOR, DEFAULT_SHCOLOR,
+                                                            DEFAULT_X1COLOR, DEFAULT_X2COLOR, DEFAULT_X3COLOR};
 
   IVColorSpec() = default;
-  IVColorSpec(std::initializer_list<IColor> colors) {
+  IVColorSpec(std::initializer_list<IColor> colors)
+  {
     int i = 0;
-    for (const IColor& c : colors) {
-      if (i >= static_cast<int>(EVColor::kNumVColors)) break;
+    for (const IColor& c : colors)
+    {
+      if (i >= static_cast<int>(EVColor::kNumVColors))
+        break;
       mColors[i++] = c;
     }
   }
@@ -156,7 +233,8 @@ struct IVColorSpec {
 };
 
 // Style of the vector controls, fields in the framework's order.
-struct IVStyle {
+struct IVStyle
+{
   bool hideCursor = true;
   bool showLabel = true;
   bool showValue = true;
@@ -175,16 +253,30 @@ struct IVStyle {
 
 inline const IVStyle DEFAULT_STYLE{};
 
-struct IMouseMod {
+struct IMouseMod
+{
   bool L = false, R = false, S = false, C = false, A = false;
   IMouseMod() = default;
   IMouseMod(bool l, bool r = false, bool s = false, bool c = false, bool a = false) : L(l), R(r), S(s), C(c), A(a) {}
 };
 
 // Key codes the text entry understands; printable keys carry their text in utf8.
-enum class EVKey : int { None = 0, Backspace, Delete, Return, Escape, Left, Right, Home, End, Tab };
+enum class EVKey : int
+{
+  None = 0,
+  Backspace,
+  Delete,
+  Return,
+  Escape,
+  Left,
+  Right,
+  Home,
+  End,
+  Tab
+};
 
-struct IKeyPress {
+struct IKeyPress
+{
   std::string utf8;
   EVKey vk = EVKey::None;
   bool S = false, C = false, A = false;
@@ -197,13 +289,21 @@ class APIBitmap;
 
 // A bitmap as the controls see it: size in layout pixels, frames stacked vertically or side by
 // side. Copies share the decoded image.
-class IBitmap {
+class IBitmap
+{
 public:
   IBitmap() = default;
-  IBitmap(std::shared_ptr<const APIBitmap> api, int w, int h, int nFrames, bool framesAreHorizontal,
-          int scale, std::string name)
-      : mAPIBitmap(std::move(api)), mW(w), mH(h), mN(nFrames), mFramesAreHorizontal(framesAreHorizontal),
-        mScale(scale), mName(std::move(name)) {}
+  IBitmap(std::shared_ptr<const APIBitmap> api, int w, int h, int nFrames, bool framesAreHorizontal, int scale,
+          std::string name)
+  : mAPIBitmap(std::move(api))
+  , mW(w)
+  , mH(h)
+  , mN(nFrames)
+  , mFramesAreHorizontal(framesAreHorizontal)
+  , mScale(scale)
+  , mName(std::move(name))
+  {
+  }
 
   int W() const { return mW; }
   int H() const { return mH; }
@@ -225,4 +325,4 @@ private:
   std::string mName;
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

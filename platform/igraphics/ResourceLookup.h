@@ -16,17 +16,20 @@
 #include <string_view>
 #include <vector>
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
 // A file carried as data inside a library, under its file name.
-struct EmbeddedResource {
+struct EmbeddedResource
+{
   const char* name;
   const unsigned char* data;
   std::size_t size;
 };
 
 // The files a library carries. Names are compared without regard to case.
-struct EmbeddedResources {
+struct EmbeddedResources
+{
   const EmbeddedResource* items = nullptr;
   std::size_t count = 0;
 
@@ -41,7 +44,8 @@ std::string ScaledResourceName(const std::string& name, int scale);
 std::vector<int> ScaleSearchOrder(int targetScale);
 
 // A file found on disk (path), or embedded in a library (embedded, with its name as path).
-struct FoundResource {
+struct FoundResource
+{
   std::string path;
   int scale = 1;
   const EmbeddedResource* embedded = nullptr;
@@ -63,4 +67,4 @@ std::optional<std::string> OwnBundleResources();
 // ~/Music/<subPath>/Resources; nothing for an empty sub-path or when the home folder is unknown.
 std::optional<std::string> SharedResourcesFolder(const std::string& subPath);
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

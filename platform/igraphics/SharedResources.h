@@ -24,9 +24,11 @@
 #include <mutex>
 #include <string>
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
-class SharedResources {
+class SharedResources
+{
 public:
   // The process's one cache.
   static SharedResources& Get();
@@ -52,4 +54,4 @@ private:
   std::map<std::string, cairo_font_face_t*> mFaces;
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

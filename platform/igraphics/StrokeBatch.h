@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <vector>
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
-class StrokeBatch {
+class StrokeBatch
+{
 public:
   // A box in device pixels: [x0, x1) x [y0, y1), in an opaque colour 0xRRGGBB.
   void Add(float x0, float y0, float x1, float y1, uint32_t rgb);
@@ -25,11 +27,13 @@ public:
   void Flush(uint8_t* data, int width, int height, int stride, int clipX0, int clipY0, int clipX1, int clipY1);
 
 private:
-  struct Box {
+  struct Box
+  {
     float x0, y0, x1, y1;
     uint32_t rgb;
   };
-  struct RowItem {
+  struct RowItem
+  {
     uint32_t box;
     float coverY;
   };
@@ -40,4 +44,4 @@ private:
   std::vector<float> mTau, mR, mG, mB;
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

@@ -17,18 +17,21 @@
 #include <cstdint>
 #include <vector>
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
-class XcbImageTransfer {
+class XcbImageTransfer
+{
 public:
   // The window's depth: 24-bit true colour, each pixel stored in 32 bits as Cairo keeps it.
   static constexpr uint8_t kDepth = 24;
 
   // What has been sent, for tests and benchmarks.
-  struct Counts {
-    long frames = 0;    // frames in which anything was sent
-    long pixels = 0;    // pixels sent, over all frames
-    long requests = 0;  // image requests sent
+  struct Counts
+  {
+    long frames = 0;   // frames in which anything was sent
+    long pixels = 0;   // pixels sent, over all frames
+    long requests = 0; // image requests sent
   };
 
   // Set-up, once the window exists: its connection, the window, a graphics context that fills in
@@ -45,7 +48,8 @@ public:
   // shows beyond the image (filled in again at the next frame when it changes).
   void SetBackground(uint32_t pixel);
   // Device pixels [x0, x1) x [y0, y1) of the image.
-  struct Region {
+  struct Region
+  {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   };
   // Copies what changed in the image into the window's copy and sends it, band by band. Nothing
@@ -91,7 +95,7 @@ private:
   uint8_t mShmMajorOpcode = 0;
   xcb_shm_seg_t mSeg = 0;
   void* mShmAddr = nullptr;
-  int mShmPuts = 0;  // shared-memory puts the server may still be reading
+  int mShmPuts = 0; // shared-memory puts the server may still be reading
   std::vector<uint8_t> mPack;
   size_t mMaxRequestBytes = 0;
   bool mFullPending = true;
@@ -103,4 +107,4 @@ private:
   Counts mCounts;
 };
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

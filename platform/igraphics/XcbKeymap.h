@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <vector>
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
-class XcbKeymap {
+class XcbKeymap
+{
 public:
   // The keysym of a key in the first group under the modifier state of its event; 0 for a key
   // without one. The map (and the modifier Num Lock is on) is fetched at the first key.
@@ -35,4 +37,4 @@ private:
 // The key press for a keysym: an editing key, or text (empty when the key types nothing).
 IKeyPress KeyPressFor(xcb_keysym_t k);
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

@@ -9,11 +9,13 @@
 
 #include <cstdlib>
 
-namespace iplug::igraphics {
+namespace iplug::igraphics
+{
 
 // A reply freed when it goes out of scope.
 template <class T>
-struct Reply {
+struct Reply
+{
   T* p = nullptr;
   explicit Reply(T* r) : p(r) {}
   ~Reply() { std::free(p); }
@@ -23,13 +25,17 @@ struct Reply {
   explicit operator bool() const { return p != nullptr; }
 };
 
-inline bool RequestSucceeded(xcb_connection_t* c, xcb_void_cookie_t cookie) {
+inline bool RequestSucceeded(xcb_connection_t* c, xcb_void_cookie_t cookie)
+{
   xcb_generic_error_t* e = xcb_request_check(c, cookie);
   std::free(e);
   return e == nullptr;
 }
 
 // Waits until the server has handled every request sent so far.
-inline void RoundTrip(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+inline void RoundTrip(xcb_connection_t* c)
+{
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
-}  // namespace iplug::igraphics
+} // namespace iplug::igraphics

@@ -3,9 +3,7 @@
 namespace iplug
 {
 
-IPlugAPIBase::IPlugAPIBase(const Config& config)
-  : IPluginBase(config.nParams, config.nPresets)
-  , mConfig(config)
+IPlugAPIBase::IPlugAPIBase(const Config& config) : IPluginBase(config.nParams, config.nPresets), mConfig(config)
 {
   SetIdentity(config);
   EditorSettings editor;

@@ -13,8 +13,8 @@
 // - SetParameterValue: the thread of the change (see IEditorDelegate).
 
 #include "IPlugConstants.h"
-#include "IPlugStructs.h"
 #include "IPluginBase.h"
+#include "IPlugStructs.h"
 
 namespace iplug
 {

@@ -4,9 +4,9 @@ namespace iplug
 {
 
 IPlugHostless::IPlugHostless(const InstanceInfo&, const Config& config)
-  : IPlugAPIBase(config)
-  , IPlugProcessor(config)
-  , mEdits(new EditRecord[static_cast<std::size_t>(NParams())])
+: IPlugAPIBase(config)
+, IPlugProcessor(config)
+, mEdits(new EditRecord[static_cast<std::size_t>(NParams())])
 {
 }
 

@@ -57,20 +57,19 @@ public:
 
   // Enumerated parameter with nEnums values 0 .. nEnums-1, stepped, showing its value texts.
   template <typename... Texts>
-  void InitEnum(const char* name, int defaultValue, int nEnums, const char* label, int flags,
-                const char* group, Texts... texts)
+  void InitEnum(const char* name, int defaultValue, int nEnums, const char* label, int flags, const char* group,
+                Texts... texts)
   {
     std::vector<std::string> list{std::string(texts)...};
     InitEnumList(name, defaultValue, nEnums, label, flags, group, std::move(list));
   }
-  void InitEnumList(const char* name, int defaultValue, int nEnums, const char* label, int flags,
-                    const char* group, std::vector<std::string> texts);
+  void InitEnumList(const char* name, int defaultValue, int nEnums, const char* label, int flags, const char* group,
+                    std::vector<std::string> texts);
 
   // Floating-point parameter; not stepped unless flags say so. Decimals shown follow the step.
   void InitDouble(const char* name, double defaultValue, double minVal, double maxVal, double step,
                   const char* label = "", int flags = 0, const char* group = "",
-                  const ShapeLinear& shape = ShapeLinear(), int unit = kUnitCustom,
-                  DisplayFunc displayFunc = nullptr);
+                  const ShapeLinear& shape = ShapeLinear(), int unit = kUnitCustom, DisplayFunc displayFunc = nullptr);
 
   // Value in the parameter's own units.
   double Value() const { return mValue.load(std::memory_order_relaxed); }

@@ -18,10 +18,10 @@ namespace iplug
 // Packs a four-character code so that its first character lands in the most significant byte.
 constexpr int FourCharCode(const char (&code)[5])
 {
-  return static_cast<int>((static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
-                          (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
-                          (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
-                          static_cast<std::uint32_t>(static_cast<unsigned char>(code[3])));
+  return static_cast<int>((static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24)
+                          | (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16)
+                          | (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8)
+                          | static_cast<std::uint32_t>(static_cast<unsigned char>(code[3])));
 }
 
 // Configuration a plug-in class hands to its framework base.
@@ -33,10 +33,10 @@ struct Config
   const char* pluginName = "";
   const char* productName = "";
   const char* mfrName = "";
-  int vendorVersion = 0;  // major << 16 | minor << 8 | bugfix
-  int uniqueID = 0;       // four-character product code
-  int mfrID = 0;          // four-character maker code
-  int latency = 0;        // samples reported until the plug-in sets its own
+  int vendorVersion = 0; // major << 16 | minor << 8 | bugfix
+  int uniqueID = 0;      // four-character product code
+  int mfrID = 0;         // four-character maker code
+  int latency = 0;       // samples reported until the plug-in sets its own
   bool plugDoesMidiIn = false;
   bool plugDoesMidiOut = false;
   bool plugDoesMPE = false;
@@ -78,7 +78,8 @@ struct IOConfig
   // Channels on bus busIdx, 0 for a bus that does not exist.
   int NChansOnBusSAFE(ERoute direction, int busIdx) const
   {
-    return busIdx >= 0 && busIdx < NBuses(direction) ? mBusInfo[direction][static_cast<std::size_t>(busIdx)].mNChans : 0;
+    return busIdx >= 0 && busIdx < NBuses(direction) ? mBusInfo[direction][static_cast<std::size_t>(busIdx)].mNChans
+                                                     : 0;
   }
   int GetTotalNChannels(ERoute direction) const
   {

@@ -7,8 +7,8 @@ namespace iplug
 {
 
 IPluginBase::IPluginBase(int nParams, int nPresets)
-  : IGEditorDelegate(nParams)
-  , mPresets(static_cast<std::size_t>(nPresets > 0 ? nPresets : 0))
+: IGEditorDelegate(nParams)
+, mPresets(static_cast<std::size_t>(nPresets > 0 ? nPresets : 0))
 {
 }
 
@@ -39,8 +39,8 @@ int IPluginBase::GetPluginVersion(bool decimal) const
 
 std::string IPluginBase::GetPluginVersionStr() const
 {
-  return std::to_string((mVersion >> 16) & 0xFFFF) + "." + std::to_string((mVersion >> 8) & 0xFF) + "." +
-         std::to_string(mVersion & 0xFF);
+  return std::to_string((mVersion >> 16) & 0xFFFF) + "." + std::to_string((mVersion >> 8) & 0xFF) + "."
+         + std::to_string(mVersion & 0xFF);
 }
 
 const char* IPluginBase::GetPresetName(int idx) const
@@ -108,8 +108,9 @@ void IPluginBase::MakePresetFromNamedParams(const char* name, int nParamsNamed, 
     const int idx = va_arg(args, int);
     const IParam* param = GetParam(idx);
     // Without a parameter the value's type is unknown; a double is the likelier argument.
-    const bool asInt = param != nullptr && (param->Type() == IParam::kTypeEnum ||
-                                            param->Type() == IParam::kTypeBool || param->Type() == IParam::kTypeInt);
+    const bool asInt = param != nullptr
+                       && (param->Type() == IParam::kTypeEnum || param->Type() == IParam::kTypeBool
+                           || param->Type() == IParam::kTypeInt);
     const double v = asInt ? static_cast<double>(va_arg(args, int)) : va_arg(args, double);
     if (param != nullptr)
       values[static_cast<std::size_t>(idx)] = v;

@@ -103,8 +103,8 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool state)
   return kResultOk;
 }
 
-tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
-                                                 SpeakerArrangement* outputs, int32 numOuts)
+tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                                 int32 numOuts)
 {
   // Stereo in, stereo out, nothing else: anything else is refused and the buses stay stereo,
   // which tells the host to offer stereo.
@@ -235,8 +235,9 @@ tresult IPlugVST3::loadComponentState(IBStream* state)
       got += std::min(nRead, 4 - got);
     }
     if (ok && got == 4)
-      bypass = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8)
-                                    | (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+      bypass =
+          static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8)
+                               | (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
   }
 
   // 5. The values applied so far stay; the host's view and the editor follow them either way.

@@ -62,8 +62,7 @@ public:
 
   // --- IAudioProcessor ---
   tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
-                                        Steinberg::Vst::SpeakerArrangement* outputs,
-                                        Steinberg::int32 numOuts) override;
+                                        Steinberg::Vst::SpeakerArrangement* outputs, Steinberg::int32 numOuts) override;
   tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
   Steinberg::uint32 PLUGIN_API getLatencySamples() override;
   Steinberg::uint32 PLUGIN_API getTailSamples() override;

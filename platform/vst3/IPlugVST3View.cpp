@@ -26,8 +26,7 @@ constexpr float kMaxScreenScale = 4.f;
 class IPlugVST3View::CallbackScope
 {
 public:
-  explicit CallbackScope(IPlugVST3View& view)
-  : mView(view)
+  explicit CallbackScope(IPlugVST3View& view) : mView(view)
   {
     mView.addRef();
     ++mView.mCallbackDepth;
@@ -45,8 +44,7 @@ private:
   IPlugVST3View& mView;
 };
 
-IPlugVST3View::IPlugVST3View(IPlugVST3& plug)
-: mPlug(plug)
+IPlugVST3View::IPlugVST3View(IPlugVST3& plug) : mPlug(plug)
 {
   mPlug.addRef();
 }

@@ -10,8 +10,8 @@
 //   connection's file descriptor, a frame timer at the editor's frame rate (events, animations,
 //   redraw of what is dirty) and the framework's 20 ms idle timer (IPlugAPIBase::OnTimer). All
 //   three are registered in attached() and unregistered in removed(), never from inside one of
-//   their own callbacks unless the host calls removed() from there. On this platform the idle timer therefore runs only while a view is
-//   attached; OnIdle has nothing to do without a window.
+//   their own callbacks unless the host calls removed() from there. On this platform the idle timer therefore runs only
+//   while a view is attached; OnIdle has nothing to do without a window.
 // - Size: the editor's image, layout size x draw scale x screen scale, in pixels. The host may
 //   not resize the view (canResize false, checkSizeConstraint answers that size). Before the
 //   window opens the view reports the size the opening will end at (the delegate's
@@ -51,7 +51,7 @@ namespace igraphics
 {
 class IGraphics;
 class IGraphicsLinux;
-}
+} // namespace igraphics
 
 class IPlugVST3View final : public Steinberg::FObject,
                             public Steinberg::IPlugView,

@@ -1,7 +1,7 @@
 #include "IPlugVST3_ControllerBase.h"
 
-#include "IPlugVST3_Parameter.h"
 #include "IPluginBase.h"
+#include "IPlugVST3_Parameter.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;

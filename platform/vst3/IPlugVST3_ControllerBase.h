@@ -27,8 +27,7 @@ public:
 
   // Sets the host's view of every plug-in parameter to its current value and of "Bypass" to
   // bypassed.
-  static void UpdateHostView(const IPluginBase& plug, Steinberg::Vst::ParameterContainer& parameters,
-                             bool bypassed);
+  static void UpdateHostView(const IPluginBase& plug, Steinberg::Vst::ParameterContainer& parameters, bool bypassed);
 };
 
 } // namespace iplug

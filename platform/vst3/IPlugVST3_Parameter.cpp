@@ -1,7 +1,7 @@
 #include "IPlugVST3_Parameter.h"
 
-#include "IPlugParameter.h"
 #include "IPluginBase.h"
+#include "IPlugParameter.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -76,8 +76,7 @@ std::string Utf16ToUtf8(const TChar* text, int maxChars)
 
 // --- IPlugVST3Parameter ---
 
-IPlugVST3Parameter::IPlugVST3Parameter(IParam* param, ParamID id, UnitID unitID)
-: mParam(param)
+IPlugVST3Parameter::IPlugVST3Parameter(IParam* param, ParamID id, UnitID unitID) : mParam(param)
 {
   const bool isList = param->Type() == IParam::kTypeEnum || param->Type() == IParam::kTypeBool;
   info.id = id;
@@ -199,8 +198,7 @@ ParameterInfo BypassInfo()
 }
 } // namespace
 
-IPlugVST3BypassParameter::IPlugVST3BypassParameter()
-: AtomicValueParameter(BypassInfo())
+IPlugVST3BypassParameter::IPlugVST3BypassParameter() : AtomicValueParameter(BypassInfo())
 {
   String128 text;
   Utf8ToString128("off", text);

@@ -94,8 +94,7 @@ void ProcessChannels(IPlugProcessor& processor, const AudioBusBuffers* in, Audio
 }
 } // namespace
 
-IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config)
-: IPlugProcessor(config)
+IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config) : IPlugProcessor(config)
 {
 }
 

@@ -2,7 +2,8 @@
 
 #include <mutex>
 
-namespace {
+namespace
+{
 // Hosts enter and leave the module from their main thread, but nothing forbids two threads
 // loading it; the count and the handle change together under this lock.
 std::mutex sEntryMutex;
@@ -37,7 +38,8 @@ extern "C" bool ModuleExit()
   return true;
 }
 
-namespace Steinberg {
+namespace Steinberg
+{
 void* getModuleHandle()
 {
   std::lock_guard<std::mutex> lock(sEntryMutex);

@@ -8,13 +8,15 @@
 bool InitModule();
 bool DeinitModule();
 
-extern "C" {
+extern "C"
+{
 // Exported. handle: the dlopen handle of this module (kept for resource look-up).
 __attribute__((visibility("default"))) bool ModuleEntry(void* handle);
 __attribute__((visibility("default"))) bool ModuleExit();
 }
 
-namespace Steinberg {
+namespace Steinberg
+{
 // The handle given to the outermost ModuleEntry, or null while the module is not entered.
 void* getModuleHandle();
-}
+} // namespace Steinberg

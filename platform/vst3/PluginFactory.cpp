@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace Steinberg {
+namespace Steinberg
+{
 
 IPluginFactory* gPluginFactory = nullptr;
 
@@ -12,8 +13,7 @@ std::mutex& PluginFactoryMutex()
   return sMutex;
 }
 
-CPluginFactory::CPluginFactory(const PFactoryInfo& info)
-: mFactoryInfo(info)
+CPluginFactory::CPluginFactory(const PFactoryInfo& info) : mFactoryInfo(info)
 {
 }
 
@@ -51,10 +51,8 @@ tresult PLUGIN_API CPluginFactory::queryInterface(const TUID iid, void** obj)
 {
   if (!obj)
     return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid)
-      || FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid)
-      || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid)
-      || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+  if (FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid)
+      || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
   {
     addRef();
     *obj = static_cast<IPluginFactory3*>(this);

@@ -11,7 +11,8 @@
 #include <mutex>
 #include <vector>
 
-namespace Steinberg {
+namespace Steinberg
+{
 
 // Makes a new object for a registered class; it is born with one reference, which the
 // factory hands on (or drops) after asking it for the interface the host wants.

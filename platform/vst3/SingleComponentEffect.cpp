@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Steinberg {
-namespace Vst {
+namespace Steinberg
+{
+namespace Vst
+{
 
 SingleComponentEffect::SingleComponentEffect() = default;
 
@@ -130,7 +132,8 @@ tresult PLUGIN_API SingleComponentEffect::setProcessing(TBool /*state*/)
   return kResultOk;
 }
 
-namespace {
+namespace
+{
 bool ValidProgram(EditControllerEx1& controller, ProgramListID listId, int32 programIndex)
 {
   const ProgramList* list = controller.getProgramList(listId);
@@ -145,7 +148,8 @@ tresult PLUGIN_API SingleComponentEffect::getParameterInfo(int32 paramIndex, Par
   return EditControllerEx1::getParameterInfo(paramIndex, info);
 }
 
-tresult PLUGIN_API SingleComponentEffect::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string)
+tresult PLUGIN_API SingleComponentEffect::getParamStringByValue(ParamID tag, ParamValue valueNormalized,
+                                                                String128 string)
 {
   if (!string || !std::isfinite(valueNormalized) || !getParameterObject(tag))
     return kInvalidArgument;
@@ -179,16 +183,16 @@ tresult PLUGIN_API SingleComponentEffect::getUnitInfo(int32 unitIndex, UnitInfo&
   return EditControllerEx1::getUnitInfo(unitIndex, info);
 }
 
-tresult PLUGIN_API SingleComponentEffect::getProgramInfo(ProgramListID listId, int32 programIndex,
-                                                         CString attributeId, String128 attributeValue)
+tresult PLUGIN_API SingleComponentEffect::getProgramInfo(ProgramListID listId, int32 programIndex, CString attributeId,
+                                                         String128 attributeValue)
 {
   if (!attributeId || !attributeValue || !ValidProgram(*this, listId, programIndex))
     return kInvalidArgument;
   return EditControllerEx1::getProgramInfo(listId, programIndex, attributeId, attributeValue);
 }
 
-tresult PLUGIN_API SingleComponentEffect::getProgramPitchName(ProgramListID listId, int32 programIndex,
-                                                              int16 midiPitch, String128 name)
+tresult PLUGIN_API SingleComponentEffect::getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch,
+                                                              String128 name)
 {
   if (!name || !ValidProgram(*this, listId, programIndex))
     return kInvalidArgument;

@@ -17,10 +17,13 @@
 #include <public.sdk/source/vst/vstbus.h>
 #include <public.sdk/source/vst/vsteditcontroller.h>
 
-namespace Steinberg {
-namespace Vst {
+namespace Steinberg
+{
+namespace Vst
+{
 
-namespace detail {
+namespace detail
+{
 
 // The controller side's state calls, routed to their own virtual functions.
 class ControllerStatePart : public EditControllerEx1
@@ -73,8 +76,8 @@ public:
 
   // --- IAudioProcessor (host's main thread, except process: audio thread) ---
   // Default: accepts exactly the arrangements the buses already have.
-  tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
-                                        SpeakerArrangement* outputs, int32 numOuts) override;
+  tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                        int32 numOuts) override;
   tresult PLUGIN_API getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) override;
   tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) override;
   uint32 PLUGIN_API getLatencySamples() override { return 0; }

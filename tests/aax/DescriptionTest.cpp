@@ -34,36 +34,36 @@ std::string Field(const char* call, AAX_CFieldIndex field, const std::string& re
 std::vector<std::string> ExpectedCalls()
 {
   return {
-    "NewDescriptor",
-    "AddName Quorvane",
-    "AddPackageName Quorvane",
-    "AddName Quorvane",
-    "AddPackageName Quorvane",
-    "AddCategory 512",
-    "NewComponentDescriptor",
-    Field("AddAudioIn", QV_AAX_FIELD(mAudioInputs)),
-    Field("AddAudioOut", QV_AAX_FIELD(mAudioOutputs)),
-    Field("AddAudioBufferLength", QV_AAX_FIELD(mNumSamples)),
-    Field("AddMIDINode", QV_AAX_FIELD(mTransportNode), "3 Transport 65535"),
-    Field("AddPrivateData", QV_AAX_FIELD(mPrivateData), std::to_string(sizeof(iplug::AAX_SIPlugPrivateData))),
-    "NewPropertyMap",
-    Prop(56, 0),
-    Prop(51, 0x00010002),
-    Prop(52, 0x00010002),
-    Prop(60, 1),
-    Prop(300, 1),
-    Prop(306, 1),
-    Prop(11, 0x5661726E), // Varn
-    Prop(12, 0x5152564E), // QRVN
-    Prop(13, 0x49454631), // IEF1
-    Prop(14, 0x49454131), // IEA1
-    "AddProcessProc_Native",
-    "AddComponent",
-    "AddProcPtr 0",
-    "AddProcPtr 1",
-    "AddEffect com.Varnhollow.aax.Quorvane",
-    "SetManufacturerName Varn",
-    "SetPackageVersion 65536",
+      "NewDescriptor",
+      "AddName Quorvane",
+      "AddPackageName Quorvane",
+      "AddName Quorvane",
+      "AddPackageName Quorvane",
+      "AddCategory 512",
+      "NewComponentDescriptor",
+      Field("AddAudioIn", QV_AAX_FIELD(mAudioInputs)),
+      Field("AddAudioOut", QV_AAX_FIELD(mAudioOutputs)),
+      Field("AddAudioBufferLength", QV_AAX_FIELD(mNumSamples)),
+      Field("AddMIDINode", QV_AAX_FIELD(mTransportNode), "3 Transport 65535"),
+      Field("AddPrivateData", QV_AAX_FIELD(mPrivateData), std::to_string(sizeof(iplug::AAX_SIPlugPrivateData))),
+      "NewPropertyMap",
+      Prop(56, 0),
+      Prop(51, 0x00010002),
+      Prop(52, 0x00010002),
+      Prop(60, 1),
+      Prop(300, 1),
+      Prop(306, 1),
+      Prop(11, 0x5661726E), // Varn
+      Prop(12, 0x5152564E), // QRVN
+      Prop(13, 0x49454631), // IEF1
+      Prop(14, 0x49454131), // IEA1
+      "AddProcessProc_Native",
+      "AddComponent",
+      "AddProcPtr 0",
+      "AddProcPtr 1",
+      "AddEffect com.Varnhollow.aax.Quorvane",
+      "SetManufacturerName Varn",
+      "SetPackageVersion 65536",
   };
 }
 
@@ -143,20 +143,25 @@ TEST(Description, FailedHostCallsAreFoldedReportedAndStillSetMakerAndVersion)
   constexpr AAX_Result kA = AAX_ERROR_NULL_OBJECT;
   constexpr AAX_Result kB = AAX_ERROR_INVALID_CHUNK_ID;
   const FailureCase cases[] = {
-    // A failed name or category: the component's check and the final check both report.
-    {"first name", {{"AddName", 1, Failure::Result, kA}}, kA, false, 2},
-    {"second name", {{"AddName", 2, Failure::Result, kB}}, kB, false, 2},
-    {"category", {{"AddCategory", 1, Failure::Result, kB}}, kB, false, 2},
-    {"name and category", {{"AddName", 1, Failure::Result, kA}, {"AddCategory", 1, Failure::Result, kB}}, kA | kB,
-     false, 2},
-    // A failed procedure: only the final check.
-    {"GUI procedure", {{"AddProcPtr", 2, Failure::Result, kA}}, kA, false, 1},
-    {"adding the effect", {{"AddEffect", 1, Failure::Result, kB}}, kB, true, 1},
-    // Results that are ignored.
-    {"package name", {{"AddPackageName", 0, Failure::Result, kA}}, AAX_SUCCESS, true, 0},
-    {"maker and version",
-     {{"SetManufacturerName", 1, Failure::Result, kA}, {"SetPackageVersion", 1, Failure::Result, kB}}, AAX_SUCCESS,
-     true, 0},
+      // A failed name or category: the component's check and the final check both report.
+      {"first name", {{"AddName", 1, Failure::Result, kA}}, kA, false, 2},
+      {"second name", {{"AddName", 2, Failure::Result, kB}}, kB, false, 2},
+      {"category", {{"AddCategory", 1, Failure::Result, kB}}, kB, false, 2},
+      {"name and category",
+       {{"AddName", 1, Failure::Result, kA}, {"AddCategory", 1, Failure::Result, kB}},
+       kA | kB,
+       false,
+       2},
+      // A failed procedure: only the final check.
+      {"GUI procedure", {{"AddProcPtr", 2, Failure::Result, kA}}, kA, false, 1},
+      {"adding the effect", {{"AddEffect", 1, Failure::Result, kB}}, kB, true, 1},
+      // Results that are ignored.
+      {"package name", {{"AddPackageName", 0, Failure::Result, kA}}, AAX_SUCCESS, true, 0},
+      {"maker and version",
+       {{"SetManufacturerName", 1, Failure::Result, kA}, {"SetPackageVersion", 1, Failure::Result, kB}},
+       AAX_SUCCESS,
+       true,
+       0},
   };
   for (const FailureCase& c : cases)
   {
@@ -204,13 +209,13 @@ TEST(Description, AFailedCallInsideTheStaticDescribeThrowsAndEndsTheDescription)
     Failure failure;
     AAX_Result result;
   } cases[] = {
-    {{"NewComponentDescriptor", 1, Failure::Null}, AAX_ERROR_NULL_OBJECT},
-    {{"AddAudioIn", 1, Failure::Result, -20999}, -20999},
-    {{"AddMIDINode", 1, Failure::Result, AAX_ERROR_INVALID_CHUNK_ID}, AAX_ERROR_INVALID_CHUNK_ID},
-    {{"NewPropertyMap", 1, Failure::Null}, AAX_ERROR_NULL_OBJECT},
-    {{"AddProperty", 4, Failure::Result, AAX_ERROR_NULL_OBJECT}, AAX_ERROR_NULL_OBJECT},
-    {{"AddProcessProc_Native", 1, Failure::Result, AAX_ERROR_NULL_OBJECT}, AAX_ERROR_NULL_OBJECT},
-    {{"AddComponent", 1, Failure::Result, AAX_ERROR_INVALID_CHUNK_INDEX}, AAX_ERROR_INVALID_CHUNK_INDEX},
+      {{"NewComponentDescriptor", 1, Failure::Null}, AAX_ERROR_NULL_OBJECT},
+      {{"AddAudioIn", 1, Failure::Result, -20999}, -20999},
+      {{"AddMIDINode", 1, Failure::Result, AAX_ERROR_INVALID_CHUNK_ID}, AAX_ERROR_INVALID_CHUNK_ID},
+      {{"NewPropertyMap", 1, Failure::Null}, AAX_ERROR_NULL_OBJECT},
+      {{"AddProperty", 4, Failure::Result, AAX_ERROR_NULL_OBJECT}, AAX_ERROR_NULL_OBJECT},
+      {{"AddProcessProc_Native", 1, Failure::Result, AAX_ERROR_NULL_OBJECT}, AAX_ERROR_NULL_OBJECT},
+      {{"AddComponent", 1, Failure::Result, AAX_ERROR_INVALID_CHUNK_INDEX}, AAX_ERROR_INVALID_CHUNK_INDEX},
   };
   for (const auto& c : cases)
   {
@@ -245,29 +250,29 @@ TEST(Registration, AnswersTheHostAndLogsWhatWentWrong)
     AAX_Result result;
     std::vector<std::string> traces;
   } cases[] = {
-    {"success", {}, AAX_SUCCESS, {}},
-    {"a failed result",
-     {{"AddEffect", 1, Failure::Result, AAX_ERROR_INVALID_CHUNK_ID}},
-     AAX_ERROR_INVALID_CHUNK_ID,
-     {"AAX_CheckedResult - throwing AAX_ERROR_INVALID_CHUNK_ID (-20007)",
-      "AAXRegisterPlugin exception caught: AAX_ERROR_INVALID_CHUNK_ID (-20007)"}},
-    {"a result without a name",
-     {{"AddName", 1, Failure::Result, -20999}},
-     -20999,
-     {"AAX_CheckedResult - throwing -20999", "AAXRegisterPlugin exception caught: -20999"}},
-    {"the static describe throws",
-     {{"AddProperty", 1, Failure::Result, AAX_ERROR_NULL_OBJECT}},
-     AAX_ERROR_NULL_OBJECT,
-     {"AAX_CheckedResult - throwing AAX_ERROR_NULL_OBJECT (-20004)",
-      "AAXRegisterPlugin exception caught: AAX_ERROR_NULL_OBJECT (-20004)"}},
-    {"a standard exception",
-     {{"AddName", 1, Failure::ThrowStd}},
-     AAX_ERROR_UNKNOWN_EXCEPTION,
-     {"AAXRegisterPlugin exception caught: host gone"}},
-    {"another exception",
-     {{"AddCategory", 1, Failure::ThrowOther}},
-     AAX_ERROR_UNKNOWN_EXCEPTION,
-     {"AAXRegisterPlugin exception caught: unknown"}},
+      {"success", {}, AAX_SUCCESS, {}},
+      {"a failed result",
+       {{"AddEffect", 1, Failure::Result, AAX_ERROR_INVALID_CHUNK_ID}},
+       AAX_ERROR_INVALID_CHUNK_ID,
+       {"AAX_CheckedResult - throwing AAX_ERROR_INVALID_CHUNK_ID (-20007)",
+        "AAXRegisterPlugin exception caught: AAX_ERROR_INVALID_CHUNK_ID (-20007)"}},
+      {"a result without a name",
+       {{"AddName", 1, Failure::Result, -20999}},
+       -20999,
+       {"AAX_CheckedResult - throwing -20999", "AAXRegisterPlugin exception caught: -20999"}},
+      {"the static describe throws",
+       {{"AddProperty", 1, Failure::Result, AAX_ERROR_NULL_OBJECT}},
+       AAX_ERROR_NULL_OBJECT,
+       {"AAX_CheckedResult - throwing AAX_ERROR_NULL_OBJECT (-20004)",
+        "AAXRegisterPlugin exception caught: AAX_ERROR_NULL_OBJECT (-20004)"}},
+      {"a standard exception",
+       {{"AddName", 1, Failure::ThrowStd}},
+       AAX_ERROR_UNKNOWN_EXCEPTION,
+       {"AAXRegisterPlugin exception caught: host gone"}},
+      {"another exception",
+       {{"AddCategory", 1, Failure::ThrowOther}},
+       AAX_ERROR_UNKNOWN_EXCEPTION,
+       {"AAXRegisterPlugin exception caught: unknown"}},
   };
   for (const auto& c : cases)
   {
@@ -291,12 +296,12 @@ TEST(Description, NameWalk)
     const char* text;
     std::vector<std::string> names;
   } cases[] = {
-    {"Quorvane\nQuorvane", {"Quorvane", "Quorvane"}},
-    {"\nQuorvane", {}},
-    {"Quorvane\n", {"Quorvane"}},
-    {"A\n\nB", {"A"}},
-    {"Long name\nShort\nS", {"Long name", "Short", "S"}},
-    {"", {}},
+      {"Quorvane\nQuorvane", {"Quorvane", "Quorvane"}},
+      {"\nQuorvane", {}},
+      {"Quorvane\n", {"Quorvane"}},
+      {"A\n\nB", {"A"}},
+      {"Long name\nShort\nS", {"Long name", "Short", "S"}},
+      {"", {}},
   };
   EXPECT_EQ(aaxdescription::EffectNames(), "Quorvane\nQuorvane");
   for (const auto& c : cases)
@@ -324,12 +329,12 @@ TEST(Description, SetupInfoForAConfiguration)
     AAX_EStemFormat in, out;
     int auxStems;
   } cases[] = {
-    {"2-2", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, 0},
-    {"1-1", AAX_eStemFormat_Mono, AAX_eStemFormat_Mono, 0},
-    {"1-2", AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo, 0},
-    {"0-2", AAX_eStemFormat_None, AAX_eStemFormat_Stereo, 0},
-    {"6-6", AAX_eStemFormat_None, AAX_eStemFormat_None, 0},
-    {"2-2.1.1", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, 2},
+      {"2-2", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, 0},
+      {"1-1", AAX_eStemFormat_Mono, AAX_eStemFormat_Mono, 0},
+      {"1-2", AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo, 0},
+      {"0-2", AAX_eStemFormat_None, AAX_eStemFormat_Stereo, 0},
+      {"6-6", AAX_eStemFormat_None, AAX_eStemFormat_None, 0},
+      {"2-2.1.1", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, 2},
   };
   for (const auto& c : cases)
   {
@@ -397,8 +402,9 @@ TEST(Description, StaticDescribeOfARecordThatWantsEverything)
   AAX_IEffectDescriptor* descriptor = collection.NewDescriptor();
   ASSERT_EQ(iplug::AAX_CIPlugParameters::StaticDescribe(descriptor, info), AAX_SUCCESS);
   const auto& calls = collection.log.calls;
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& s) { return s.starts_with("AddMIDINode"); }),
-            1 + 15 + 1 + 1);
+  EXPECT_EQ(
+      std::count_if(calls.begin(), calls.end(), [](const std::string& s) { return s.starts_with("AddMIDINode"); }),
+      1 + 15 + 1 + 1);
   EXPECT_TRUE(Contains(calls, Field("AddMIDINode", QV_AAX_FIELD(mGlobalNode), "2 GlobalMIDI 65535")));
   EXPECT_TRUE(Contains(calls, Field("AddSideChainIn", QV_AAX_FIELD(mSideChainP))));
   EXPECT_TRUE(Contains(calls, Field("AddMeters", QV_AAX_FIELD(mMeters), "3")));

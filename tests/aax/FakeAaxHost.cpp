@@ -19,14 +19,10 @@ AAX_Result HostLog::Record(const std::string& name, const std::string& args)
       continue;
     switch (f.kind)
     {
-      case Failure::Result:
-        return f.result;
-      case Failure::Null:
-        return kNullAnswer;
-      case Failure::ThrowStd:
-        throw std::runtime_error("host gone");
-      case Failure::ThrowOther:
-        throw 42;
+    case Failure::Result: return f.result;
+    case Failure::Null: return kNullAnswer;
+    case Failure::ThrowStd: throw std::runtime_error("host gone");
+    case Failure::ThrowOther: throw 42;
     }
   }
   return AAX_SUCCESS;
@@ -229,8 +225,7 @@ FakeEffectDescriptor* DescribedEffect(FakeCollection& collection)
   return it != collection.effects.end() ? it->second : nullptr;
 }
 
-Instance::Instance(double sampleRate, bool initialize)
-  : controller(sampleRate)
+Instance::Instance(double sampleRate, bool initialize) : controller(sampleRate)
 {
   if (AAXRegisterPlugin(&collection, DescribeAaxPlugin) != AAX_SUCCESS)
     throw std::runtime_error("the description failed");
@@ -240,14 +235,16 @@ Instance::Instance(double sampleRate, bool initialize)
   FakeComponentDescriptor* component = effect->components[0];
   mRender = component->renderProc;
 
-  auto create = reinterpret_cast<AAX_CEffectParameters* (*)()>(effect->procs.at(AAX_eProcPtrID_Create_EffectParameters));
+  auto create =
+      reinterpret_cast<AAX_CEffectParameters* (*)()>(effect->procs.at(AAX_eProcPtrID_Create_EffectParameters));
   mEffect = create();
   if (mEffect == nullptr)
     throw std::runtime_error("the create procedure gave no effect");
   if (initialize && mEffect->Initialize(&controller) != AAX_SUCCESS)
     throw std::runtime_error("Initialize failed");
   if (mEffect->ResetFieldData(component->privateDataField, mPrivateData,
-                              static_cast<std::uint32_t>(component->privateDataSize)) != AAX_SUCCESS)
+                              static_cast<std::uint32_t>(component->privateDataSize))
+      != AAX_SUCCESS)
     throw std::runtime_error("ResetFieldData failed");
 }
 

@@ -42,7 +42,7 @@ std::vector<std::uint8_t> Block(const std::vector<double>& values)
 struct OwnedChunk
 {
   explicit OwnedChunk(std::vector<std::uint8_t> bytes, AAX_CTypeID id = kChunkID)
-    : data(new std::uint8_t[bytes.empty() ? 1 : bytes.size()])
+  : data(new std::uint8_t[bytes.empty() ? 1 : bytes.size()])
   {
     if (!bytes.empty())
       std::memcpy(data.get(), bytes.data(), bytes.size());
@@ -79,18 +79,18 @@ TEST(AaxParameters, WhatTheHostSeesAfterInitialisation)
     bool automatable;
     const char* defaultText;
   } rows[] = {
-    {"", "Master Bypass", AAX_eParameterValueType_Bool, 2, AAX_eParameterType_Discrete, 0, true, "bypass"},
-    {"1", "Bypass", AAX_eParameterValueType_Int32, 2, AAX_eParameterType_Discrete, 0, true, "Process"},
-    {"2", "20k Width", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 1, true, "100"},
-    {"3", "2k Width", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 1, true, "100"},
-    {"4", "200Hz Width", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 0.9, true, "90"},
-    {"5", "20Hz Width", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 0, true, "0"},
-    {"6", "Master Width", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 1.0 / 3, true, "100 %"},
-    {"7", "Width Gains", AAX_eParameterValueType_Int32, 2, AAX_eParameterType_Discrete, 1, true, "Width Adjust"},
-    {"8", "Width Limiter", AAX_eParameterValueType_Int32, 2, AAX_eParameterType_Discrete, 1, true, "Mono Safe"},
-    {"9", "Output Trim", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 0.5, true, "0.0 dB"},
-    {"10", "Mono Mix", AAX_eParameterValueType_Int32, 2, AAX_eParameterType_Discrete, 0, true, "Stereo"},
-    {"11", "UI Scale", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 0.33 / 0.83, false, "1.00"},
+      {"", "Master Bypass", AAX_eParameterValueType_Bool, 2, AAX_eParameterType_Discrete, 0, true, "bypass"},
+      {"1", "Bypass", AAX_eParameterValueType_Int32, 2, AAX_eParameterType_Discrete, 0, true, "Process"},
+      {"2", "20k Width", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 1, true, "100"},
+      {"3", "2k Width", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 1, true, "100"},
+      {"4", "200Hz Width", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 0.9, true, "90"},
+      {"5", "20Hz Width", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 0, true, "0"},
+      {"6", "Master Width", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 1.0 / 3, true, "100 %"},
+      {"7", "Width Gains", AAX_eParameterValueType_Int32, 2, AAX_eParameterType_Discrete, 1, true, "Width Adjust"},
+      {"8", "Width Limiter", AAX_eParameterValueType_Int32, 2, AAX_eParameterType_Discrete, 1, true, "Mono Safe"},
+      {"9", "Output Trim", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 0.5, true, "0.0 dB"},
+      {"10", "Mono Mix", AAX_eParameterValueType_Int32, 2, AAX_eParameterType_Discrete, 0, true, "Stereo"},
+      {"11", "UI Scale", AAX_eParameterValueType_Float, 128, AAX_eParameterType_Continuous, 0.33 / 0.83, false, "1.00"},
   };
 
   Instance instance;
@@ -130,10 +130,9 @@ TEST(AaxParameters, TextsAndTheParametersOwnMapping)
     double value;
     const char* text;
   } cases[] = {
-    {"", 1, 1, "on"},          {"1", 1, 1, "Bypassed"},   {"2", 0.25, 25, "25"},
-    {"6", 0.5, 150, "150 %"},  {"6", 1, 300, "300 %"},    {"7", 0, 0, "No adjust"},
-    {"9", 0, -6, "-6.0 dB"},   {"9", 0.75, 3, "3.0 dB"},  {"10", 1, 1, "Mono Mix"},
-    {"11", 1, 1.5, "1.50"},    {"8", 0.4, 0, "No Limiting"},
+      {"", 1, 1, "on"},         {"1", 1, 1, "Bypassed"},  {"2", 0.25, 25, "25"},        {"6", 0.5, 150, "150 %"},
+      {"6", 1, 300, "300 %"},   {"7", 0, 0, "No adjust"}, {"9", 0, -6, "-6.0 dB"},      {"9", 0.75, 3, "3.0 dB"},
+      {"10", 1, 1, "Mono Mix"}, {"11", 1, 1.5, "1.50"},   {"8", 0.4, 0, "No Limiting"},
   };
   for (const auto& c : cases)
   {
@@ -232,7 +231,8 @@ TEST(AaxChunks, IdentifiersSizesAndTheStoredBlock)
     std::int32_t index;
     AAX_Result result;
     AAX_CTypeID id;
-  } byIndex[] = {{0, AAX_SUCCESS, kChunkID}, {1, AAX_ERROR_INVALID_CHUNK_INDEX, 0}, {-1, AAX_ERROR_INVALID_CHUNK_INDEX, 0}};
+  } byIndex[] = {
+      {0, AAX_SUCCESS, kChunkID}, {1, AAX_ERROR_INVALID_CHUNK_INDEX, 0}, {-1, AAX_ERROR_INVALID_CHUNK_INDEX, 0}};
   for (const auto& c : byIndex)
   {
     AAX_CTypeID id = 0xDEADBEEF;
@@ -245,7 +245,9 @@ TEST(AaxChunks, IdentifiersSizesAndTheStoredBlock)
     AAX_CTypeID id;
     AAX_Result result;
     std::uint32_t size;
-  } bySize[] = {{kChunkID, AAX_SUCCESS, 88}, {AAX_FourCharCode("Varn"), AAX_ERROR_INVALID_CHUNK_ID, 0}, {0, AAX_ERROR_INVALID_CHUNK_ID, 0}};
+  } bySize[] = {{kChunkID, AAX_SUCCESS, 88},
+                {AAX_FourCharCode("Varn"), AAX_ERROR_INVALID_CHUNK_ID, 0},
+                {0, AAX_ERROR_INVALID_CHUNK_ID, 0}};
   for (const auto& c : bySize)
   {
     std::uint32_t size = 12345;
@@ -285,11 +287,15 @@ TEST(AaxChunks, SetAppliesTheBlockUpdatesTheHostAndCountsTheChange)
     std::vector<std::uint8_t> bytes;
     std::vector<double> expected;
   } cases[] = {
-    {"full block", Block({1, 55.5, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}), {1, 55.5, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}},
-    {"limits and rounding", Block({0.6, 100, 100, 100, 100, 500, 0.4, 1, 9, 0, 1}), {1, 100, 100, 100, 100, 300, 0, 1, 6, 0, 1}},
-    // 40 bytes: parameters 0 to 4 from the chunk, "Master Width" from 0, the rest kept.
-    {"40 bytes", Block({0, 10, 20, 30, 40}), {0, 10, 20, 30, 40, 0, 0, 1, 6, 0, 1}},
-    {"empty", {}, {0, 10, 20, 30, 40, 0, 0, 1, 6, 0, 1}},
+      {"full block",
+       Block({1, 55.5, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}),
+       {1, 55.5, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}},
+      {"limits and rounding",
+       Block({0.6, 100, 100, 100, 100, 500, 0.4, 1, 9, 0, 1}),
+       {1, 100, 100, 100, 100, 300, 0, 1, 6, 0, 1}},
+      // 40 bytes: parameters 0 to 4 from the chunk, "Master Width" from 0, the rest kept.
+      {"40 bytes", Block({0, 10, 20, 30, 40}), {0, 10, 20, 30, 40, 0, 0, 1, 6, 0, 1}},
+      {"empty", {}, {0, 10, 20, 30, 40, 0, 0, 1, 6, 0, 1}},
   };
   int expectedChanges = 0;
   for (const auto& c : cases)
@@ -346,21 +352,21 @@ TEST(AaxChunks, CompareWithinTheSinglePrecisionTolerance)
     AAX_CTypeID id;
     bool equal;
   } cases[] = {
-    {"same", Block(current), kChunkID, true},
-    {"trim 1e-6 off", with(kParamOutputTrim, 1e-6), kChunkID, true},
-    {"trim 1e-4 off", with(kParamOutputTrim, 1e-4), kChunkID, false},
-    {"trim 1e-4 under", with(kParamOutputTrim, -1e-4), kChunkID, false},
-    {"master width 1e-6 off", with(kParamMasterWidth, 1e-6), kChunkID, true},
-    {"last parameter off", with(kParamUIScale, 0.01), kChunkID, false},
-    {"first parameter off", with(kParamBypass, 1), kChunkID, false},
-    {"not a number", with(kParamWidth2k, std::nan("")), kChunkID, false},
-    {"longer chunk: its block counts", longer, kChunkID, true},
-    // Shorter than the block: not the state; never read past its end.
-    {"87 bytes", shorter, kChunkID, false},
-    {"8 bytes", Block({0}), kChunkID, false},
-    {"empty", {}, kChunkID, false},
-    {"other identifier", with(kParamOutputTrim, 3), AAX_FourCharCode("Varn"), true},
-    {"other identifier, empty", {}, 0, true},
+      {"same", Block(current), kChunkID, true},
+      {"trim 1e-6 off", with(kParamOutputTrim, 1e-6), kChunkID, true},
+      {"trim 1e-4 off", with(kParamOutputTrim, 1e-4), kChunkID, false},
+      {"trim 1e-4 under", with(kParamOutputTrim, -1e-4), kChunkID, false},
+      {"master width 1e-6 off", with(kParamMasterWidth, 1e-6), kChunkID, true},
+      {"last parameter off", with(kParamUIScale, 0.01), kChunkID, false},
+      {"first parameter off", with(kParamBypass, 1), kChunkID, false},
+      {"not a number", with(kParamWidth2k, std::nan("")), kChunkID, false},
+      {"longer chunk: its block counts", longer, kChunkID, true},
+      // Shorter than the block: not the state; never read past its end.
+      {"87 bytes", shorter, kChunkID, false},
+      {"8 bytes", Block({0}), kChunkID, false},
+      {"empty", {}, kChunkID, false},
+      {"other identifier", with(kParamOutputTrim, 3), AAX_FourCharCode("Varn"), true},
+      {"other identifier, empty", {}, 0, true},
   };
   for (const auto& c : cases)
   {

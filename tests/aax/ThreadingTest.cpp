@@ -68,8 +68,8 @@ TEST(AaxThreading, RenderParametersChunksAndTimerTogether)
     {
       AAX_SPlugInChunk chunk{0, 88, room.data()};
       bool equal = false;
-      if (effect->GetChunk(kChunkID, &chunk) != AAX_SUCCESS || effect->CompareActiveChunk(&chunk, &equal) != AAX_SUCCESS ||
-          effect->SetChunk(kChunkID, &chunk) != AAX_SUCCESS)
+      if (effect->GetChunk(kChunkID, &chunk) != AAX_SUCCESS || effect->CompareActiveChunk(&chunk, &equal) != AAX_SUCCESS
+          || effect->SetChunk(kChunkID, &chunk) != AAX_SUCCESS)
         failed = true;
     }
   });

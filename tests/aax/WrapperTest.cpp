@@ -51,8 +51,7 @@ public:
     return config;
   }
 
-  explicit TestPlug(const iplug::InstanceInfo& info)
-    : IPlugAAX(info, MakeConfig())
+  explicit TestPlug(const iplug::InstanceInfo& info) : IPlugAAX(info, MakeConfig())
   {
     GetParam(0)->InitEnum("Switch", 0, 2, "", 0, "", "off", "on");
     GetParam(1)->InitDouble("Gain", 0.0, -6.0, 6.0, 0.1, "dB");
@@ -120,12 +119,9 @@ iplug::Plugin* iplug::MakePlug(const iplug::InstanceInfo& info)
 {
   switch (gMakeMode.load())
   {
-    case MakeMode::Null:
-      return nullptr;
-    case MakeMode::Throw:
-      throw std::bad_alloc();
-    case MakeMode::Make:
-      break;
+  case MakeMode::Null: return nullptr;
+  case MakeMode::Throw: throw std::bad_alloc();
+  case MakeMode::Make: break;
   }
   return MakePlugUnderLock<TestPlug>(info);
 }
@@ -263,8 +259,8 @@ TEST_F(WrapperTest, LongerBlocksGrowTheBlockSizeAndResetUpToThePreparedSize)
     bool resets;
     int blockSize;
     int longestPiece;
-  } steps[] = {{512, false, 512, 512},     {513, true, 513, 513},     {64, false, 513, 513},
-               {9000, true, 8192, 8192},   {20000, false, 8192, 8192}, {8192, false, 8192, 8192}};
+  } steps[] = {{512, false, 512, 512},   {513, true, 513, 513},      {64, false, 513, 513},
+               {9000, true, 8192, 8192}, {20000, false, 8192, 8192}, {8192, false, 8192, 8192}};
   std::vector<float> buffer(20000, 0.5f);
   float* channels[2] = {buffer.data(), buffer.data()};
   for (const auto& s : steps)

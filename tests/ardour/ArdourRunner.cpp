@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 namespace
 {
 
-#if !defined(QV_VST3_BUNDLE) || !defined(QV_ARDOUR_LUA) || !defined(QV_ARDOUR_SCANNER) || !defined(QV_ARDOUR_LIB_DIR) \
-  || !defined(QV_ARDOUR_FILES)
+#if !defined(QV_VST3_BUNDLE) || !defined(QV_ARDOUR_LUA) || !defined(QV_ARDOUR_SCANNER) || !defined(QV_ARDOUR_LIB_DIR)  \
+    || !defined(QV_ARDOUR_FILES)
 #  error "the build names the bundle, Ardour's programs and this folder"
 #endif
 
@@ -42,8 +42,8 @@ std::string ReadFile(const fs::path& path)
 
 // Runs argv with exactly the environment `env`, output and errors into `log`, in a process group
 // of its own, which is killed whole when `timeoutSeconds` run out.
-ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         const fs::path& log, double timeoutSeconds)
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log,
+                         double timeoutSeconds)
 {
   std::vector<char*> args, envp;
   for (const std::string& a : argv)

@@ -35,9 +35,9 @@ int ArdourIndex(int param)
 {
   return param + 1;
 }
-const std::vector<std::string> kArdourLabels = {"Bypass",       "Bypass",        "20k Width",   "2k Width",
-                                                "200Hz Width",  "20Hz Width",    "Master Width", "Width Gains",
-                                                "Width Limiter", "Output Trim",  "Mono Mix"};
+const std::vector<std::string> kArdourLabels = {"Bypass",        "Bypass",      "20k Width",    "2k Width",
+                                                "200Hz Width",   "20Hz Width",  "Master Width", "Width Gains",
+                                                "Width Limiter", "Output Trim", "Mono Mix"};
 
 struct FactoryPreset
 {
@@ -45,10 +45,14 @@ struct FactoryPreset
   ValueSet values;
 };
 const FactoryPreset kFactoryPresets[] = {
-  {"Basic", {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}},       {"MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
-  {"150%Wider", {0, 100, 100, 100, 100, 150, 1, 1, 0, 0, 1}}, {"200%Wider", {0, 100, 100, 100, 100, 200, 1, 1, 0, 0, 1}},
-  {"Yikes!", {0, 100, 100, 100, 100, 300, 1, 1, 0, 0, 1}},   {"VinylBoost", {0, 80, 100, 70, 0, 150, 1, 1, 0, 0, 1}},
-  {"WideNSolid", {0, 100, 100, 90, 0, 200, 1, 1, 0, 0, 1}},  {"WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
+    {"Basic", {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}},
+    {"MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
+    {"150%Wider", {0, 100, 100, 100, 100, 150, 1, 1, 0, 0, 1}},
+    {"200%Wider", {0, 100, 100, 100, 100, 200, 1, 1, 0, 0, 1}},
+    {"Yikes!", {0, 100, 100, 100, 100, 300, 1, 1, 0, 0, 1}},
+    {"VinylBoost", {0, 80, 100, 70, 0, 150, 1, 1, 0, 0, 1}},
+    {"WideNSolid", {0, 100, 100, 90, 0, 200, 1, 1, 0, 0, 1}},
+    {"WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
 };
 
 // Ardour holds normalized values in single precision, and hands a value it was told back to the
@@ -118,7 +122,7 @@ void ExpectArdourHolds(const std::vector<Control>& controls, const SavedPlugin& 
   const ValueSet state = qvtest::StateValues(saved.componentState);
   for (int p = 0; p < kNumPluginParams; ++p)
     EXPECT_NEAR(state[static_cast<std::size_t>(p)], values[static_cast<std::size_t>(p)], kTolerance)
-      << "parameter " << p << " in the plug-in's state in the saved session";
+        << "parameter " << p << " in the plug-in's state in the saved session";
   EXPECT_EQ(qvtest::StateBypass(saved.componentState), 0);
 }
 
@@ -229,11 +233,10 @@ TEST(ArdourHost, ReopenedSessionRestoresTheValuesAndRendersAsThePlugin)
   const Audio input = TestSignal(3 * kRate);
   ASSERT_TRUE(AddRegion(session, kSessionName, kTrackName, input)) << "the new session's file is not as expected";
   const fs::path exported = ardour.Folder() / "export";
-  const LuaRun rendered =
-    ardour.Run("render.lua",
-               {session.string(), kSessionName, std::to_string(kRate), exported.string(),
-                ArdourSandbox::FloatExportPreset(), "0", std::to_string(input.left.size())},
-               exported);
+  const LuaRun rendered = ardour.Run("render.lua",
+                                     {session.string(), kSessionName, std::to_string(kRate), exported.string(),
+                                      ArdourSandbox::FloatExportPreset(), "0", std::to_string(input.left.size())},
+                                     exported);
   ASSERT_TRUE(rendered.Completed());
   Report("reopen and render", ardour, {&created, &rendered});
   EXPECT_EQ(rendered.Lines("regions").at(0).at(0), "1") << "Ardour did not take the written region";

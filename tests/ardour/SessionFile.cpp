@@ -92,7 +92,8 @@ std::vector<std::uint8_t> ComponentState(const std::vector<std::uint8_t>& chunk)
   if (chunk.size() < 48 || std::memcmp(chunk.data(), "VST3", 4) != 0)
     return {};
   const auto list = ReadLE<std::int64_t>(chunk.data() + 40);
-  if (list < 48 || static_cast<std::size_t>(list) + 8 > chunk.size() || std::memcmp(chunk.data() + list, "List", 4) != 0)
+  if (list < 48 || static_cast<std::size_t>(list) + 8 > chunk.size()
+      || std::memcmp(chunk.data() + list, "List", 4) != 0)
     return {};
   const auto count = ReadLE<std::int32_t>(chunk.data() + list + 4);
   for (std::int32_t i = 0; i < count; ++i)
@@ -142,7 +143,8 @@ Audio ReadFloatWav(const fs::path& path)
       for (std::size_t i = 0; i < frames; ++i)
       {
         audio.left.push_back(ReadLE<float>(bytes + body + 4 * (i * static_cast<std::size_t>(channels))));
-        audio.right.push_back(ReadLE<float>(bytes + body + 4 * (i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channels) - 1)));
+        audio.right.push_back(ReadLE<float>(
+            bytes + body + 4 * (i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channels) - 1)));
       }
       return audio;
     }
@@ -181,9 +183,12 @@ bool AddRegion(const fs::path& folder, const std::string& name, const std::strin
   };
   auto region = [&](long long regionId, bool wholeFile) {
     std::ostringstream r;
-    r << "<Region name=\"quorvane-in\" muted=\"0\" opaque=\"1\" locked=\"0\" video-locked=\"0\" automatic=\"0\" whole-file=\""
-      << wholeFile << "\" import=\"0\" external=\"0\" sync-marked=\"0\" left-of-split=\"0\" right-of-split=\"0\" hidden=\"0\""
-      << " position-locked=\"0\" valid-transients=\"0\" start=\"a0\" length=\"a" << length << "@a0\" sync-position=\"a0\""
+    r << "<Region name=\"quorvane-in\" muted=\"0\" opaque=\"1\" locked=\"0\" video-locked=\"0\" automatic=\"0\" "
+         "whole-file=\""
+      << wholeFile
+      << "\" import=\"0\" external=\"0\" sync-marked=\"0\" left-of-split=\"0\" right-of-split=\"0\" hidden=\"0\""
+      << " position-locked=\"0\" valid-transients=\"0\" start=\"a0\" length=\"a" << length
+      << "@a0\" sync-position=\"a0\""
       << " ancestral-start=\"a0\" ancestral-length=\"a0@a0\" stretch=\"1\" shift=\"1\" layering-index=\"0\" tags=\"\""
       << " contents=\"0\" envelope-active=\"0\" default-fade-in=\"0\" default-fade-out=\"0\" fade-in-active=\"0\""
       << " fade-out-active=\"0\" scale-amplitude=\"1\" id=\"" << regionId << "\" type=\"audio\" first-edit=\"nothing\""
@@ -215,7 +220,7 @@ SavedPlugin ReadSavedPlugin(const fs::path& sessionFile)
   const std::string processor = xml.substr(begin, end - begin);
 
   static const std::regex vst3(R"re(<vst3 ([^>]*)>)re"), port(R"re(<Port ([^>]*)/>)re"),
-    control(R"re(<Controllable ([^>]*)/>)re"), chunk(R"re(<chunk>([^<]*)</chunk>)re");
+      control(R"re(<Controllable ([^>]*)/>)re"), chunk(R"re(<chunk>([^<]*)</chunk>)re");
   std::smatch m;
   if (!std::regex_search(processor, m, vst3))
     return saved;

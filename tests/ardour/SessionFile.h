@@ -35,9 +35,9 @@ struct SavedPlugin
 {
   bool found = false;
   std::string lastPresetLabel;
-  std::map<std::uint32_t, double> ports;     // Ardour's value of each parameter, by VST3 id
-  std::map<int, double> controls;            // its automation controls, by Ardour's index
-  std::vector<std::uint8_t> componentState;  // what the plug-in's getState gave Ardour
+  std::map<std::uint32_t, double> ports;    // Ardour's value of each parameter, by VST3 id
+  std::map<int, double> controls;           // its automation controls, by Ardour's index
+  std::vector<std::uint8_t> componentState; // what the plug-in's getState gave Ardour
 };
 
 SavedPlugin ReadSavedPlugin(const std::filesystem::path& sessionFile);

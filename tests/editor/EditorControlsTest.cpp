@@ -9,38 +9,46 @@
 using namespace iplug::igraphics;
 using namespace qvtest;
 
-namespace {
+namespace
+{
 
 const IText kEditorText(17.f, COLOR_RED, "Poppins-Medium", EAlign::Center, EVAlign::Bottom, 0.f,
                         DEFAULT_TEXTENTRY_BGCOLOR, DEFAULT_TEXTENTRY_FGCOLOR);
 
-class EditorControlsTest : public ::testing::Test {
+class EditorControlsTest : public ::testing::Test
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     dir = ProcessDir("editor-assets");
     WriteEditorAssets(dir);
     g = std::make_unique<IGraphics>(delegate, 600, 600, 60, 1.f);
     g->AddResourceFolder(dir);
     g->SetRecorder(&rec);
-    if (std::filesystem::exists(QV_FONT_PATH)) g->LoadFont("Poppins-Medium", QV_FONT_PATH);
+    if (std::filesystem::exists(QV_FONT_PATH))
+      g->LoadFont("Poppins-Medium", QV_FONT_PATH);
     handle = g->LoadBitmap("WidthKnob.png", 1);
     track = g->LoadBitmap("WidthKnobBkg.png", 1);
     strip = g->LoadBitmap("TrimKnob.png", 101);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g.reset();
     std::filesystem::remove_all(dir);
   }
 
-  ISliderControl* AddSlider(float y, int paramIdx) {
+  ISliderControl* AddSlider(float y, int paramIdx)
+  {
     return static_cast<ISliderControl*>(g->AttachControl(
         new ISliderControl(331, y, 242, handle, track, paramIdx, EDirection::Horizontal, 1.0, kEditorText)));
   }
-  IKnobControl* AddKnob() {
-    return static_cast<IKnobControl*>(g->AttachControl(
-        new IKnobControl(IRECT(441, 524, 441 + strip.FW(), 524 + strip.FH()), strip, 8, EDirection::Vertical, 4.0, kEditorText)));
+  IKnobControl* AddKnob()
+  {
+    return static_cast<IKnobControl*>(g->AttachControl(new IKnobControl(
+        IRECT(441, 524, 441 + strip.FW(), 524 + strip.FH()), strip, 8, EDirection::Vertical, 4.0, kEditorText)));
   }
-  void Click(float x, float y, const IMouseMod& mod = IMouseMod()) {
+  void Click(float x, float y, const IMouseMod& mod = IMouseMod())
+  {
     g->OnMouseDown(x, y, mod);
     g->OnMouseUp(x, y, mod);
   }
@@ -52,9 +60,10 @@ protected:
   IBitmap handle, track, strip;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(EditorControlsTest, AssetSizesGiveTheLayoutRectangles) {
+TEST_F(EditorControlsTest, AssetSizesGiveTheLayoutRectangles)
+{
   EXPECT_EQ(handle.FW(), 18);
   EXPECT_EQ(handle.FH(), 34);
   EXPECT_EQ(track.FW(), 242);
@@ -74,10 +83,16 @@ TEST_F(EditorControlsTest, AssetSizesGiveTheLayoutRectangles) {
   EXPECT_FALSE(k->GetPromptDisabled());
 }
 
-TEST_F(EditorControlsTest, SliderDrawsTrackThenHandleFromEdgeToEdge) {
+TEST_F(EditorControlsTest, SliderDrawsTrackThenHandleFromEdgeToEdge)
+{
   ISliderControl* s = AddSlider(46, 1);
-  struct Case { double value; IRECT handleRect; };
-  for (const Case& c : {Case{0.0, IRECT(331, 46, 349, 80)}, Case{1.0, IRECT(555, 46, 573, 80)}}) {
+  struct Case
+  {
+    double value;
+    IRECT handleRect;
+  };
+  for (const Case& c : {Case{0.0, IRECT(331, 46, 349, 80)}, Case{1.0, IRECT(555, 46, 573, 80)}})
+  {
     s->SetValueFromDelegate(c.value);
     rec.Clear();
     g->Draw();
@@ -96,10 +111,16 @@ TEST_F(EditorControlsTest, SliderDrawsTrackThenHandleFromEdgeToEdge) {
   EXPECT_TRUE(OpsOf(rec, DrawOp::Kind::Text).empty());
 }
 
-TEST_F(EditorControlsTest, KnobFrameFollowsTheValueHalvesUpward) {
+TEST_F(EditorControlsTest, KnobFrameFollowsTheValueHalvesUpward)
+{
   IKnobControl* k = AddKnob();
-  struct Case { double value; int frame; };
-  for (const Case& c : {Case{0.0, 1}, Case{0.004, 1}, Case{0.005, 2}, Case{0.5, 51}, Case{1.0, 101}}) {
+  struct Case
+  {
+    double value;
+    int frame;
+  };
+  for (const Case& c : {Case{0.0, 1}, Case{0.004, 1}, Case{0.005, 2}, Case{0.5, 51}, Case{1.0, 101}})
+  {
     k->SetValueFromDelegate(c.value);
     rec.Clear();
     g->Draw();
@@ -110,7 +131,8 @@ TEST_F(EditorControlsTest, KnobFrameFollowsTheValueHalvesUpward) {
   }
 }
 
-TEST_F(EditorControlsTest, KnobWritesValueAndUnitUnderItselfWithoutBlend) {
+TEST_F(EditorControlsTest, KnobWritesValueAndUnitUnderItselfWithoutBlend)
+{
   AddKnob();
   g->Draw();
   auto texts = OpsOf(rec, DrawOp::Kind::Text);
@@ -136,8 +158,9 @@ TEST_F(EditorControlsTest, KnobWritesValueAndUnitUnderItselfWithoutBlend) {
   EXPECT_EQ(texts[0]->text, "-1.5 dB");
 }
 
-TEST_F(EditorControlsTest, AltPressResetsSliderAndDragStartsFromTheDefault) {
-  ISliderControl* s = AddSlider(46, 1);  // "20k Width", default 100
+TEST_F(EditorControlsTest, AltPressResetsSliderAndDragStartsFromTheDefault)
+{
+  ISliderControl* s = AddSlider(46, 1); // "20k Width", default 100
   delegate.GetParam(1)->Set(40);
   s->SetValueFromDelegate(0.4);
 
@@ -145,7 +168,7 @@ TEST_F(EditorControlsTest, AltPressResetsSliderAndDragStartsFromTheDefault) {
   EXPECT_DOUBLE_EQ(delegate.GetParam(1)->Value(), 100.0) << "the default at once";
   EXPECT_DOUBLE_EQ(s->GetValue(), 1.0);
   EXPECT_DOUBLE_EQ(s->GetDragStartValue(), 1.0);
-  g->OnMouseDrag(std::nanf(""), 60, IMouseMod());  // a broken event changes nothing
+  g->OnMouseDrag(std::nanf(""), 60, IMouseMod()); // a broken event changes nothing
   g->OnMouseDrag(400 - 22.4f, 60, IMouseMod());
   EXPECT_NEAR(s->GetValue(), 0.9, 1e-6) << "a drag moves on from the default";
   g->OnMouseUp(400 - 22.4f, 60, IMouseMod());
@@ -156,8 +179,9 @@ TEST_F(EditorControlsTest, AltPressResetsSliderAndDragStartsFromTheDefault) {
   EXPECT_FALSE(g->IsCursorHidden());
 }
 
-TEST_F(EditorControlsTest, AltPressResetsKnobButDragContinuesFromTheEarlierValue) {
-  IKnobControl* k = AddKnob();  // "Output Trim", default 0 dB
+TEST_F(EditorControlsTest, AltPressResetsKnobButDragContinuesFromTheEarlierValue)
+{
+  IKnobControl* k = AddKnob(); // "Output Trim", default 0 dB
   delegate.GetParam(8)->Set(3.0);
   k->SetValueFromDelegate(0.75);
 
@@ -173,7 +197,8 @@ TEST_F(EditorControlsTest, AltPressResetsKnobButDragContinuesFromTheEarlierValue
   EXPECT_FALSE(g->IsCursorHidden());
 }
 
-TEST_F(EditorControlsTest, PressWithoutMovementKeepsTheValueSliderResendsAtRelease) {
+TEST_F(EditorControlsTest, PressWithoutMovementKeepsTheValueSliderResendsAtRelease)
+{
   ISliderControl* s = AddSlider(46, 1);
   IKnobControl* k = AddKnob();
   delegate.GetParam(1)->Set(40);
@@ -193,9 +218,10 @@ TEST_F(EditorControlsTest, PressWithoutMovementKeepsTheValueSliderResendsAtRelea
   EXPECT_FALSE(g->IsCursorHidden());
 }
 
-TEST_F(EditorControlsTest, SliderHitAreaIsTheHandleHeightNotTheTrack) {
+TEST_F(EditorControlsTest, SliderHitAreaIsTheHandleHeightNotTheTrack)
+{
   ISliderControl* s = AddSlider(46, 1);
-  g->OnMouseDown(400, 90, IMouseMod(true, false, false, false, true));  // on the track, below the handle
+  g->OnMouseDown(400, 90, IMouseMod(true, false, false, false, true)); // on the track, below the handle
   g->OnMouseUp(400, 90, IMouseMod());
   EXPECT_TRUE(delegate.log.empty());
   EXPECT_FALSE(s->IsMouseDown());
@@ -203,15 +229,23 @@ TEST_F(EditorControlsTest, SliderHitAreaIsTheHandleHeightNotTheTrack) {
   EXPECT_EQ(g->GetControlAt(400, 80.f), nullptr);
 }
 
-TEST_F(EditorControlsTest, RightPressOpensNoEntryButDoubleClickDoes) {
+TEST_F(EditorControlsTest, RightPressOpensNoEntryButDoubleClickDoes)
+{
   ISliderControl* s = AddSlider(46, 1);
   IKnobControl* k = AddKnob();
   Click(400, 60, IMouseMod(false, true));
   EXPECT_EQ(g->GetTextEntry(), nullptr);
 
-  struct Case { IControl* control; float x, y; const char* shown; IRECT box; };
+  struct Case
+  {
+    IControl* control;
+    float x, y;
+    const char* shown;
+    IRECT box;
+  };
   const Case cases[] = {{s, 400, 60, "100", IRECT(432, 68, 472, 84)}, {k, 470, 550, "0.0", IRECT(451, 546, 491, 562)}};
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  {
     g->OnMouseDblClick(c.x, c.y, IMouseMod());
     const IGraphics::TextEntry* e = g->GetTextEntry();
     ASSERT_NE(e, nullptr);
@@ -240,12 +274,14 @@ TEST_F(EditorControlsTest, RightPressOpensNoEntryButDoubleClickDoes) {
   g->CancelTextEntry();
 }
 
-TEST_F(EditorControlsTest, DisabledSliderIsDimmedAndDeafUntilEnabled) {
+TEST_F(EditorControlsTest, DisabledSliderIsDimmedAndDeafUntilEnabled)
+{
   ISliderControl* s = AddSlider(46, 1);
   g->DisableControl(1, true);
   rec.Clear();
   g->Draw();
-  for (const DrawOp* op : OpsOf(rec, DrawOp::Kind::Bitmap)) {
+  for (const DrawOp* op : OpsOf(rec, DrawOp::Kind::Bitmap))
+  {
     EXPECT_TRUE(op->hasBlend);
     EXPECT_FLOAT_EQ(op->blend.mWeight, 0.25f);
   }
@@ -263,14 +299,16 @@ TEST_F(EditorControlsTest, DisabledSliderIsDimmedAndDeafUntilEnabled) {
   g->DisableControl(1, false);
   rec.Clear();
   g->Draw();
-  for (const DrawOp* op : OpsOf(rec, DrawOp::Kind::Bitmap)) EXPECT_FLOAT_EQ(op->blend.mWeight, 1.f);
+  for (const DrawOp* op : OpsOf(rec, DrawOp::Kind::Bitmap))
+    EXPECT_FLOAT_EQ(op->blend.mWeight, 1.f);
   const IColor full = PixelAt(*g, 340, 55);
   EXPECT_GT(full.R + full.G + full.B, dim.R + dim.G + dim.B) << "full opacity is brighter on black";
 }
 
 // "No adjust" may arrive while the user drags a width slider: from then on the drag moves
 // nothing, and the host still sees the edit ended once.
-TEST_F(EditorControlsTest, SliderDisabledMidDragStopsMovingAndEndsItsGesture) {
+TEST_F(EditorControlsTest, SliderDisabledMidDragStopsMovingAndEndsItsGesture)
+{
   ISliderControl* s = AddSlider(46, 1);
   s->SetValueFromDelegate(0.5);
   g->OnMouseDown(400, 60, IMouseMod());
@@ -290,7 +328,8 @@ TEST_F(EditorControlsTest, SliderDisabledMidDragStopsMovingAndEndsItsGesture) {
 
 // A second press while the first is held (another button) ends the first gesture before the
 // second begins: every begun edit is ended exactly once.
-TEST_F(EditorControlsTest, SecondPressWhileHeldEndsTheFirstGesture) {
+TEST_F(EditorControlsTest, SecondPressWhileHeldEndsTheFirstGesture)
+{
   AddSlider(46, 1);
   IKnobControl* k = AddKnob();
   g->OnMouseDown(400, 60, IMouseMod());
@@ -308,7 +347,8 @@ TEST_F(EditorControlsTest, SecondPressWhileHeldEndsTheFirstGesture) {
   EXPECT_EQ(delegate.Count("end"), 2);
 }
 
-TEST_F(EditorControlsTest, KnobIgnoresHoverSliderTakesIt) {
+TEST_F(EditorControlsTest, KnobIgnoresHoverSliderTakesIt)
+{
   ISliderControl* s = AddSlider(46, 1);
   IKnobControl* k = AddKnob();
   g->EnableMouseOver(true);
@@ -320,7 +360,8 @@ TEST_F(EditorControlsTest, KnobIgnoresHoverSliderTakesIt) {
   EXPECT_TRUE(s->GetMouseIsOver());
 }
 
-TEST_F(EditorControlsTest, WheelMovesBothControlsAsTheFrameworkDoes) {
+TEST_F(EditorControlsTest, WheelMovesBothControlsAsTheFrameworkDoes)
+{
   ISliderControl* s = AddSlider(46, 1);
   IKnobControl* k = AddKnob();
   s->SetValueFromDelegate(0.5);
@@ -331,7 +372,8 @@ TEST_F(EditorControlsTest, WheelMovesBothControlsAsTheFrameworkDoes) {
   EXPECT_DOUBLE_EQ(delegate.GetParam(1)->Value(), 40.0);
 }
 
-TEST_F(EditorControlsTest, ControlsKeepTheirPlaceWhenTheWindowIsScaled) {
+TEST_F(EditorControlsTest, ControlsKeepTheirPlaceWhenTheWindowIsScaled)
+{
   ISliderControl* s = AddSlider(46, 1);
   g->SetScaleConstraints(0.67f, 1.5f);
   g->Resize(600, 600, 1.5f);
@@ -347,7 +389,8 @@ TEST_F(EditorControlsTest, ControlsKeepTheirPlaceWhenTheWindowIsScaled) {
 // The images not found (empty bitmaps, frame count 0) or a rectangle that is not a number: the
 // slider and the knob attach, draw, and take presses, drags, wheel and double clicks without
 // dividing by zero or drawing garbage.
-TEST_F(EditorControlsTest, MissingBitmapsAndUnusableRectanglesDoNoHarm) {
+TEST_F(EditorControlsTest, MissingBitmapsAndUnusableRectanglesDoNoHarm)
+{
   const IBitmap none = g->LoadBitmap("NoSuchImage.png", 101);
   ASSERT_FALSE(none.IsValid());
   const float nan = std::nanf("");
@@ -358,15 +401,18 @@ TEST_F(EditorControlsTest, MissingBitmapsAndUnusableRectanglesDoNoHarm) {
   IKnobControl* k = static_cast<IKnobControl*>(
       g->AttachControl(new IKnobControl(IRECT(441, 524, 501, 584), none, 8, EDirection::Vertical, 4.0, kEditorText)));
   g->AttachControl(new IKnobControl(IRECT(nan, nan, nan, nan), strip, 8, EDirection::Vertical, 4.0, kEditorText));
-  for (float v : {0.f, 0.5f, 1.f}) {
+  for (float v : {0.f, 0.5f, 1.f})
+  {
     s->SetValueFromDelegate(v);
     k->SetValueFromDelegate(v);
     rec.Clear();
     g->Draw();
-    for (const DrawOp* op : OpsOf(rec, DrawOp::Kind::Bitmap)) EXPECT_NE(op->bitmapName, "NoSuchImage.png");
+    for (const DrawOp* op : OpsOf(rec, DrawOp::Kind::Bitmap))
+      EXPECT_NE(op->bitmapName, "NoSuchImage.png");
   }
   for (float x : {331.f, 400.f, 470.f})
-    for (float y : {46.f, 60.f, 130.f, 550.f}) {
+    for (float y : {46.f, 60.f, 130.f, 550.f})
+    {
       g->OnMouseDown(x, y, IMouseMod(true, false, false, false, true));
       g->OnMouseDrag(x + 30, y - 30, IMouseMod());
       g->OnMouseUp(x + 30, y - 30, IMouseMod());

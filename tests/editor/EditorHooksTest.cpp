@@ -8,26 +8,34 @@
 
 using namespace qveditor;
 
-namespace {
+namespace
+{
 
-std::array<float, Quorvane::kNumCurvePoints> Curve(const Quorvane& plug) {
+std::array<float, Quorvane::kNumCurvePoints> Curve(const Quorvane& plug)
+{
   std::array<float, Quorvane::kNumCurvePoints> c{};
-  for (int i = 0; i < Quorvane::kNumCurvePoints; ++i) c[static_cast<size_t>(i)] = plug.GetWidthCurvePoint(i);
+  for (int i = 0; i < Quorvane::kNumCurvePoints; ++i)
+    c[static_cast<size_t>(i)] = plug.GetWidthCurvePoint(i);
   return c;
 }
 
-std::array<float, Quorvane::kNumCurvePoints> Shown(const DrawGainControl& d) {
+std::array<float, Quorvane::kNumCurvePoints> Shown(const DrawGainControl& d)
+{
   std::array<float, Quorvane::kNumCurvePoints> c{};
   std::copy(std::begin(d.mCurveValues), std::end(d.mCurveValues), c.begin());
   return c;
 }
 
 // The value a parameter takes from a plain value, without any hook running.
-void Store(Quorvane& plug, int paramIdx, double value) { plug.GetParam(paramIdx)->Set(value); }
+void Store(Quorvane& plug, int paramIdx, double value)
+{
+  plug.GetParam(paramIdx)->Set(value);
+}
 
-}  // namespace
+} // namespace
 
-TEST_F(QuorvaneEditorTest, WithoutAWindowNeitherHookDoesAnything) {
+TEST_F(QuorvaneEditorTest, WithoutAWindowNeitherHookDoesAnything)
+{
   Store(*plug, kParamOutputTrim, -3.0);
   plug->OnParamChangeUI(kParamOutputTrim, iplug::kHost);
   EXPECT_EQ(plug->GetTrimDb(), 0.0f);
@@ -56,8 +64,9 @@ TEST_F(QuorvaneEditorTest, WithoutAWindowNeitherHookDoesAnything) {
   EXPECT_TRUE(plug->GetCorrMeterReady());
 }
 
-TEST_F(QuorvaneEditorTest, BeforeTheFirstLayoutHasFinishedTheChangeHookDoesNothing) {
-  plug->mLayoutFunc = [](IGraphics*) {};  // a window without the layout's last step
+TEST_F(QuorvaneEditorTest, BeforeTheFirstLayoutHasFinishedTheChangeHookDoesNothing)
+{
+  plug->mLayoutFunc = [](IGraphics*) {}; // a window without the layout's last step
   IGraphics* g = Open();
   ASSERT_NE(g, nullptr);
   EXPECT_FALSE(plug->GetEditorBuilt());
@@ -66,54 +75,74 @@ TEST_F(QuorvaneEditorTest, BeforeTheFirstLayoutHasFinishedTheChangeHookDoesNothi
   EXPECT_EQ(plug->GetTrimDb(), 0.0f);
 }
 
-TEST_F(QuorvaneEditorTest, ChangeHookActsOnWidthsSwitchesAndTrimOnly) {
+TEST_F(QuorvaneEditorTest, ChangeHookActsOnWidthsSwitchesAndTrimOnly)
+{
   IGraphics* g = Open();
   DrawGainControl* display = CurveDisplay();
-  struct Case { int index; bool copiesCurve; bool recomputesTrim; };
-  const Case cases[] = {{-1, false, false}, {0, false, false}, {1, true, false},  {2, true, false},
-                        {3, true, false},   {4, true, false},  {5, true, false},  {6, true, false},
-                        {7, true, false},   {8, false, true},  {9, false, false}, {10, false, false},
-                        {11, false, false}};
-  for (const Case& c : cases) {
+  struct Case
+  {
+    int index;
+    bool copiesCurve;
+    bool recomputesTrim;
+  };
+  const Case cases[] = {{-1, false, false}, {0, false, false},  {1, true, false},  {2, true, false}, {3, true, false},
+                        {4, true, false},   {5, true, false},   {6, true, false},  {7, true, false}, {8, false, true},
+                        {9, false, false},  {10, false, false}, {11, false, false}};
+  for (const Case& c : cases)
+  {
     // A new curve, limiter state and trim the hook has not seen yet.
     plugintest::SetValue(*plug, kParamMasterWidth, 50.0 + c.index);
     plugintest::SetValue(*plug, kParamWidthLimiter, c.index % 2);
     Store(*plug, kParamOutputTrim, -2.0 - 0.1 * c.index);
-    g->Draw();  // everything clean
+    g->Draw(); // everything clean
     const auto before = Shown(*display);
     const bool limiterBefore = display->mLimiterOn;
     const float trimBefore = plug->GetTrimDb();
 
     plug->OnParamChangeUI(c.index, iplug::kHost);
-    if (c.copiesCurve) {
+    if (c.copiesCurve)
+    {
       EXPECT_EQ(Shown(*display), Curve(*plug)) << c.index;
       EXPECT_EQ(display->mLimiterOn, plug->GetMonoSafe()) << c.index;
       EXPECT_TRUE(display->IsDirty()) << c.index;
-    } else {
+    }
+    else
+    {
       EXPECT_EQ(Shown(*display), before) << c.index;
       EXPECT_EQ(display->mLimiterOn, limiterBefore) << c.index;
       EXPECT_FALSE(display->IsDirty()) << c.index;
     }
-    if (c.recomputesTrim) {
+    if (c.recomputesTrim)
+    {
       EXPECT_FLOAT_EQ(plug->GetTrimDb(), -2.8f);
       EXPECT_FLOAT_EQ(plug->GetTrimGain(), std::pow(10.0f, -2.8f / 20.0f));
-    } else {
+    }
+    else
+    {
       EXPECT_EQ(plug->GetTrimDb(), trimBefore) << c.index;
     }
-    for (int i = kIdxSlider20k; i <= kIdxSliderMaster; ++i) EXPECT_FALSE(Ctrl(i)->IsDisabled()) << c.index;
+    for (int i = kIdxSlider20k; i <= kIdxSliderMaster; ++i)
+      EXPECT_FALSE(Ctrl(i)->IsDisabled()) << c.index;
   }
 }
 
-TEST_F(QuorvaneEditorTest, NoAdjustGreysTheFiveSlidersAndShowsTheFlatCurve) {
+TEST_F(QuorvaneEditorTest, NoAdjustGreysTheFiveSlidersAndShowsTheFlatCurve)
+{
   IGraphics* g = Open();
-  plugintest::SetValue(*plug, kParamWidth2k, 35.0);  // a curve that is not flat
+  plugintest::SetValue(*plug, kParamWidth2k, 35.0); // a curve that is not flat
   plug->OnParamChangeUI(kParamWidth2k, iplug::kHost);
   const auto adjusted = Curve(*plug);
 
-  struct Case { double widthGains; bool disabled; };
-  for (const Case& c : {Case{0.0, true}, Case{1.0, false}}) {
-    plug->SendParameterValueFromUI(kParamWidthGains, c.widthGains);  // the editor's switch
-    for (int i = kIdxSlider20k; i <= kIdxSliderMaster; ++i) {
+  struct Case
+  {
+    double widthGains;
+    bool disabled;
+  };
+  for (const Case& c : {Case{0.0, true}, Case{1.0, false}})
+  {
+    plug->SendParameterValueFromUI(kParamWidthGains, c.widthGains); // the editor's switch
+    for (int i = kIdxSlider20k; i <= kIdxSliderMaster; ++i)
+    {
       EXPECT_EQ(Ctrl(i)->IsDisabled(), c.disabled) << i;
       EXPECT_FLOAT_EQ(Ctrl(i)->GetBlend().mWeight, c.disabled ? 0.25f : 1.f) << i;
     }
@@ -121,22 +150,26 @@ TEST_F(QuorvaneEditorTest, NoAdjustGreysTheFiveSlidersAndShowsTheFlatCurve) {
       EXPECT_FALSE(Ctrl(i)->IsDisabled()) << i;
     const auto shown = Shown(*CurveDisplay());
     if (c.disabled)
-      for (float v : shown) ASSERT_EQ(v, 1.0f);
+      for (float v : shown)
+        ASSERT_EQ(v, 1.0f);
     else
       EXPECT_EQ(shown, adjusted);
     g->Draw();
   }
 }
 
-TEST_F(QuorvaneEditorTest, MonoSafeReachesTheCurveDisplayInTheSameCall) {
+TEST_F(QuorvaneEditorTest, MonoSafeReachesTheCurveDisplayInTheSameCall)
+{
   Open();
-  for (double on : {0.0, 1.0, 0.0}) {
+  for (double on : {0.0, 1.0, 0.0})
+  {
     plug->SendParameterValueFromUI(kParamWidthLimiter, on);
     EXPECT_EQ(CurveDisplay()->mLimiterOn, on != 0.0);
   }
 }
 
-TEST_F(QuorvaneEditorTest, IdleTickCarriesBothMetersAndBypassFreezesThemWithTheirFlagsKept) {
+TEST_F(QuorvaneEditorTest, IdleTickCarriesBothMetersAndBypassFreezesThemWithTheirFlagsKept)
+{
   Open();
   Audio(0.5, 11);
   plug->OnTimer();
@@ -155,7 +188,8 @@ TEST_F(QuorvaneEditorTest, IdleTickCarriesBothMetersAndBypassFreezesThemWithThei
   plugintest::RunAudio(*plug, MeterSignal(22050, 99));
   ASSERT_TRUE(plug->GetCorrMeterReady());
   ASSERT_TRUE(plug->GetWidthMeterReady());
-  for (int tick = 0; tick < 3; ++tick) plug->OnTimer();
+  for (int tick = 0; tick < 3; ++tick)
+    plug->OnTimer();
   EXPECT_EQ(meter->GetValue(), frozenCorr);
   EXPECT_EQ(WidthDisplay()->mMeterValues[100], frozenBin);
   EXPECT_TRUE(plug->GetCorrMeterReady()) << "flags stay set while bypassed";
@@ -169,7 +203,8 @@ TEST_F(QuorvaneEditorTest, IdleTickCarriesBothMetersAndBypassFreezesThemWithThei
   EXPECT_FALSE(plug->GetWidthMeterReady());
 }
 
-TEST_F(QuorvaneEditorTest, WindowScaleGoesBackIntoUIScaleWithoutTellingTheHost) {
+TEST_F(QuorvaneEditorTest, WindowScaleGoesBackIntoUIScaleWithoutTellingTheHost)
+{
   IGraphics* g = Open();
   g->Resize(600, 600, 1.25f, true);
   plug->OnTimer();
@@ -194,14 +229,21 @@ TEST_F(QuorvaneEditorTest, WindowScaleGoesBackIntoUIScaleWithoutTellingTheHost) 
   EXPECT_DOUBLE_EQ(plug->GetParam(kParamUIScale)->Value(), static_cast<double>(1.25f));
 }
 
-TEST_F(QuorvaneEditorTest, AMissingOrForeignControlIsSkippedAndItsFlagStillCleared) {
+TEST_F(QuorvaneEditorTest, AMissingOrForeignControlIsSkippedAndItsFlagStillCleared)
+{
   Open();
-  plug->CloseEditor();  // the first layout has run: the change hook is live from now on
+  plug->CloseEditor(); // the first layout has run: the change hook is live from now on
   IControl* foreign = nullptr;
-  struct Case { const char* what; bool foreignControls; };
-  for (const Case& c : {Case{"no controls", false}, Case{"bitmap controls under the display tags", true}}) {
+  struct Case
+  {
+    const char* what;
+    bool foreignControls;
+  };
+  for (const Case& c : {Case{"no controls", false}, Case{"bitmap controls under the display tags", true}})
+  {
     plug->mLayoutFunc = [&](IGraphics* g) {
-      if (!c.foreignControls) return;
+      if (!c.foreignControls)
+        return;
       for (int tag : {kCtrlTagWidthMeter, kCtrlTagWidthCurve})
         foreign = g->AttachControl(new IBitmapControl(0, 0, IBitmap()), tag, "");
     };
@@ -210,27 +252,31 @@ TEST_F(QuorvaneEditorTest, AMissingOrForeignControlIsSkippedAndItsFlagStillClear
     plug->OnTimer();
     EXPECT_FALSE(plug->GetCorrMeterReady()) << c.what;
     EXPECT_FALSE(plug->GetWidthMeterReady()) << c.what;
-    for (int idx = 0; idx < kNumParams; ++idx) plug->OnParamChangeUI(idx, iplug::kHost);
+    for (int idx = 0; idx < kNumParams; ++idx)
+      plug->OnParamChangeUI(idx, iplug::kHost);
     Store(*plug, kParamOutputTrim, 1.5);
     plug->OnParamChangeUI(kParamOutputTrim, iplug::kHost);
     EXPECT_FLOAT_EQ(plug->GetTrimDb(), 1.5f) << c.what;
-    if (c.foreignControls) {
+    if (c.foreignControls)
+    {
       EXPECT_EQ(foreign->GetValue(), 0.0);
     }
     plug->CloseEditor();
   }
 }
 
-TEST_F(QuorvaneEditorTest, ResetButtonRestoresTheWidthsUpdatesTheEditorAndTellsTheHost) {
+TEST_F(QuorvaneEditorTest, ResetButtonRestoresTheWidthsUpdatesTheEditorAndTellsTheHost)
+{
   IGraphics* g = Open();
   double clock = 0.0;
   g->SetClock([&] { return clock; });
   // Everything away from its default, "Width Gains" at "No adjust".
-  const std::pair<int, double> edits[] = {{kParamWidth20k, 30}, {kParamWidth2k, 40},     {kParamWidth200Hz, 50},
-                                          {kParamWidth20Hz, 60}, {kParamMasterWidth, 250}, {kParamWidthGains, 0},
-                                          {kParamWidthLimiter, 0}, {kParamOutputTrim, 2.5}, {kParamMonoMix, 1},
+  const std::pair<int, double> edits[] = {{kParamWidth20k, 30},    {kParamWidth2k, 40},      {kParamWidth200Hz, 50},
+                                          {kParamWidth20Hz, 60},   {kParamMasterWidth, 250}, {kParamWidthGains, 0},
+                                          {kParamWidthLimiter, 0}, {kParamOutputTrim, 2.5},  {kParamMonoMix, 1},
                                           {kParamBypass, 1}};
-  for (const auto& [idx, value] : edits) plug->SendParameterValueFromUI(idx, plug->GetParam(idx)->ToNormalized(value));
+  for (const auto& [idx, value] : edits)
+    plug->SendParameterValueFromUI(idx, plug->GetParam(idx)->ToNormalized(value));
   Store(*plug, kParamUIScale, 1.2);
   const int toHostBefore = plug->NParamChangesToHost();
 
@@ -239,9 +285,11 @@ TEST_F(QuorvaneEditorTest, ResetButtonRestoresTheWidthsUpdatesTheEditorAndTellsT
 
   // The widths and what follows from them; "Width Gains" is not applied.
   const double defaults[] = {100, 100, 90, 0, 100};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(plug->GetParam(kParamWidth20k + i)->Value(), defaults[i]) << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(plug->GetParam(kParamWidth20k + i)->Value(), defaults[i]) << i;
   const float factors[] = {0.0f, 0.9f, 1.0f, 1.0f};
-  for (int band = 0; band < 4; ++band) EXPECT_FLOAT_EQ(plug->GetBandFactor(band), factors[band]) << band;
+  for (int band = 0; band < 4; ++band)
+    EXPECT_FLOAT_EQ(plug->GetBandFactor(band), factors[band]) << band;
   EXPECT_EQ(plug->GetMasterFactor(), 1.0f);
   const auto reference = plugintest::ReferenceCurve(0.0, 0.9, 1.0, 1.0);
   for (int i = 0; i < Quorvane::kNumCurvePoints; ++i)
@@ -257,18 +305,21 @@ TEST_F(QuorvaneEditorTest, ResetButtonRestoresTheWidthsUpdatesTheEditorAndTellsT
   EXPECT_DOUBLE_EQ(plug->GetParam(kParamUIScale)->Value(), 1.2);
 
   // The editor: sliders at their defaults but still greyed, the curve display showing the new curve.
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 5; ++i)
+  {
     EXPECT_DOUBLE_EQ(Ctrl(kIdxSlider20k + i)->GetValue(), plug->GetParam(kParamWidth20k + i)->GetNormalized()) << i;
     EXPECT_TRUE(Ctrl(kIdxSlider20k + i)->IsDisabled()) << i;
   }
   EXPECT_EQ(Shown(*CurveDisplay()), Curve(*plug));
 
   // The host: one gesture with the new value for each of the five widths, nothing else.
-  for (int idx = 0; idx < kNumParams; ++idx) {
+  for (int idx = 0; idx < kNumParams; ++idx)
+  {
     const auto e = plug->EditsToHost(idx);
     const bool width = idx >= kParamWidth20k && idx <= kParamMasterWidth;
-    const int editsBefore = 1;  // the edit made above
-    if (!width) {
+    const int editsBefore = 1; // the edit made above
+    if (!width)
+    {
       EXPECT_EQ(e.performed, idx == kParamUIScale ? 0 : editsBefore) << idx;
       continue;
     }

@@ -19,9 +19,11 @@
 using namespace qveditor;
 namespace layout = editorlayout;
 
-namespace {
+namespace
+{
 
-struct Row {
+struct Row
+{
   int index;
   IRECT rect;
   int tag;
@@ -47,12 +49,14 @@ const Row kRows[] = {
     {kIdxCurveDisplay, IRECT(34, 60, 270, 420), kCtrlTagWidthCurve, kNoParameter},
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(QuorvaneEditorTest, EveryControlStandsWhereTheLayoutPutsItInDrawingOrder) {
+TEST_F(QuorvaneEditorTest, EveryControlStandsWhereTheLayoutPutsItInDrawingOrder)
+{
   IGraphics* g = Open();
   ASSERT_EQ(g->NControls(), kNumLayoutControls);
-  for (const Row& r : kRows) {
+  for (const Row& r : kRows)
+  {
     IControl* c = g->GetControl(r.index);
     ASSERT_NE(c, nullptr) << r.index;
     EXPECT_EQ(c->GetRECT(), r.rect) << "control " << r.index;
@@ -65,7 +69,8 @@ TEST_F(QuorvaneEditorTest, EveryControlStandsWhereTheLayoutPutsItInDrawingOrder)
   EXPECT_EQ(g->GetControlWithTag(kCtrlTagWidthCurve), g->GetControl(kIdxCurveDisplay));
 
   // Classes, hit areas and the knob's value text.
-  for (int i = kIdxSlider20k; i <= kIdxSliderMaster; ++i) {
+  for (int i = kIdxSlider20k; i <= kIdxSliderMaster; ++i)
+  {
     auto* s = dynamic_cast<ISliderControl*>(g->GetControl(i));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GetTargetRECT().H(), 34.f) << "as tall as the handle";
@@ -80,7 +85,8 @@ TEST_F(QuorvaneEditorTest, EveryControlStandsWhereTheLayoutPutsItInDrawingOrder)
   ASSERT_NE(CurveDisplay(), nullptr);
 
   // Text of the sliders and the knob; style and labels of the displays.
-  for (int i : {kIdxSlider20k, kIdxSliderMaster, kIdxTrimKnob}) {
+  for (int i : {kIdxSlider20k, kIdxSliderMaster, kIdxTrimKnob})
+  {
     const IText& t = g->GetControl(i)->GetText();
     EXPECT_EQ(t.mFont, "Poppins-Medium");
     EXPECT_EQ(t.mSize, 17.f);
@@ -108,7 +114,8 @@ TEST_F(QuorvaneEditorTest, EveryControlStandsWhereTheLayoutPutsItInDrawingOrder)
   EXPECT_TRUE(plug->GetEditorBuilt());
 }
 
-TEST_F(QuorvaneEditorTest, GraphicsContextCarriesTheResourceSettingsAndSizeLimits) {
+TEST_F(QuorvaneEditorTest, GraphicsContextCarriesTheResourceSettingsAndSizeLimits)
+{
   EXPECT_FALSE(plug->GetEditorBuilt());
   IGraphics* g = Open();
   EXPECT_EQ(g->GetBundleID(), "com.Varnhollow.vst3.Quorvane");
@@ -117,15 +124,20 @@ TEST_F(QuorvaneEditorTest, GraphicsContextCarriesTheResourceSettingsAndSizeLimit
   EXPECT_EQ(g->Height(), 600);
   EXPECT_EQ(g->FPS(), 60);
   EXPECT_TRUE(g->Fonts().HasFont("Poppins-Medium"));
-  struct Case { int w, h, expectW, expectH; };
-  for (const Case& c : {Case{2000, 100, 1200, 300}, Case{299, 1201, 300, 1200}, Case{600, 600, 600, 600}}) {
+  struct Case
+  {
+    int w, h, expectW, expectH;
+  };
+  for (const Case& c : {Case{2000, 100, 1200, 300}, Case{299, 1201, 300, 1200}, Case{600, 600, 600, 600}})
+  {
     g->Resize(c.w, c.h, 1.f, false);
     EXPECT_EQ(g->Width(), c.expectW);
     EXPECT_EQ(g->Height(), c.expectH);
   }
 }
 
-TEST_F(QuorvaneEditorTest, SharedBitmapsKeepTheirOwnFramesAndCorrelationPicksItsFrame) {
+TEST_F(QuorvaneEditorTest, SharedBitmapsKeepTheirOwnFramesAndCorrelationPicksItsFrame)
+{
   IGraphics* g = Open();
   RecordingDrawTarget rec;
   g->SetRecorder(&rec);
@@ -141,8 +153,13 @@ TEST_F(QuorvaneEditorTest, SharedBitmapsKeepTheirOwnFramesAndCorrelationPicksIts
   EXPECT_EQ(api(kIdxWidthLimiter), api(kIdxMonoMix));
   EXPECT_EQ(api(kIdxWidthGains), api(kIdxReset));
 
-  struct Case { double value; int frame; };
-  for (const Case& c : {Case{0.0, 1}, Case{0.5, 51}, Case{1.0, 101}}) {
+  struct Case
+  {
+    double value;
+    int frame;
+  };
+  for (const Case& c : {Case{0.0, 1}, Case{0.5, 51}, Case{1.0, 101}})
+  {
     g->GetControlWithTag(kCtrlTagCorrMeter)->SetValueFromDelegate(c.value, 0);
     rec.Clear();
     g->Draw();
@@ -150,9 +167,15 @@ TEST_F(QuorvaneEditorTest, SharedBitmapsKeepTheirOwnFramesAndCorrelationPicksIts
   }
 }
 
-TEST_F(QuorvaneEditorTest, OpensAtTheStoredScaleWithTheLayoutUnchanged) {
-  struct Case { double uiScale; int pixels; };
-  for (const Case& c : {Case{1.0, 600}, Case{1.5, 900}, Case{0.67, 402}}) {
+TEST_F(QuorvaneEditorTest, OpensAtTheStoredScaleWithTheLayoutUnchanged)
+{
+  struct Case
+  {
+    double uiScale;
+    int pixels;
+  };
+  for (const Case& c : {Case{1.0, 600}, Case{1.5, 900}, Case{0.67, 402}})
+  {
     plugintest::SetValue(*plug, kParamUIScale, c.uiScale);
     IGraphics* g = Open();
     EXPECT_FLOAT_EQ(g->GetDrawScale(), static_cast<float>(c.uiScale));
@@ -164,7 +187,8 @@ TEST_F(QuorvaneEditorTest, OpensAtTheStoredScaleWithTheLayoutUnchanged) {
   }
 }
 
-TEST_F(QuorvaneEditorTest, CornerResizerStopsAtTheScaleLimitsWithoutRunningTheLayout) {
+TEST_F(QuorvaneEditorTest, CornerResizerStopsAtTheScaleLimitsWithoutRunningTheLayout)
+{
   int layouts = 0;
   auto layoutEditor = plug->mLayoutFunc;
   plug->mLayoutFunc = [&](IGraphics* g) {
@@ -176,8 +200,12 @@ TEST_F(QuorvaneEditorTest, CornerResizerStopsAtTheScaleLimitsWithoutRunningTheLa
   g->OnMouseDown(590, 590, IMouseMod(true));
   // The pointer in layout pixels of the current scale; the grabbed point follows it.
   const float back = 590.f * 1.1f / 0.67f;
-  struct Case { float x, y, scale; };
-  for (const Case& c : {Case{2000, 2000, 1.5f}, Case{1.f, 1.f, 0.67f}, Case{back, 2000, 1.1f}}) {
+  struct Case
+  {
+    float x, y, scale;
+  };
+  for (const Case& c : {Case{2000, 2000, 1.5f}, Case{1.f, 1.f, 0.67f}, Case{back, 2000, 1.1f}})
+  {
     g->OnMouseDrag(c.x, c.y, IMouseMod(true));
     EXPECT_NEAR(g->GetDrawScale(), c.scale, 1e-5) << c.x;
   }
@@ -187,11 +215,12 @@ TEST_F(QuorvaneEditorTest, CornerResizerStopsAtTheScaleLimitsWithoutRunningTheLa
   EXPECT_EQ(g->Width(), 600);
 }
 
-TEST_F(QuorvaneEditorTest, ReopeningBuildsFreshControlsAtTheRememberedScale) {
+TEST_F(QuorvaneEditorTest, ReopeningBuildsFreshControlsAtTheRememberedScale)
+{
   IGraphics* g = Open();
   g->GetControlWithTag(kCtrlTagCorrMeter)->SetValueFromDelegate(0.9, 0);
-  g->Resize(600, 600, 1.25f, true);  // as the corner resizer does
-  plug->OnTimer();                   // the tick writes the scale back into "UI Scale"
+  g->Resize(600, 600, 1.25f, true); // as the corner resizer does
+  plug->OnTimer();                  // the tick writes the scale back into "UI Scale"
   plug->CloseEditor();
   EXPECT_EQ(plug->GetUI(), nullptr);
 
@@ -222,12 +251,16 @@ TEST_F(QuorvaneEditorTest, ReopeningBuildsFreshControlsAtTheRememberedScale) {
 
 // Every opening of every instance's editor draws with the images (and their layout-sized
 // copies) and the font face that the first opening decoded.
-TEST_F(QuorvaneEditorTest, ReopeningAndASecondInstanceDecodeNothingAgain) {
+TEST_F(QuorvaneEditorTest, ReopeningAndASecondInstanceDecodeNothingAgain)
+{
   auto decodedOf = [](IGraphics* g) {
     std::vector<const void*> decoded;
-    for (int i = 0; i < g->NControls(); ++i) {
-      if (auto* b = dynamic_cast<IBitmapBase*>(g->GetControl(i))) decoded.push_back(b->GetBitmap().GetAPIBitmap());
-      if (auto* s = dynamic_cast<IBSliderControl*>(g->GetControl(i))) decoded.push_back(s->GetTrackBitmap().GetAPIBitmap());
+    for (int i = 0; i < g->NControls(); ++i)
+    {
+      if (auto* b = dynamic_cast<IBitmapBase*>(g->GetControl(i)))
+        decoded.push_back(b->GetBitmap().GetAPIBitmap());
+      if (auto* s = dynamic_cast<IBSliderControl*>(g->GetControl(i)))
+        decoded.push_back(s->GetTrackBitmap().GetAPIBitmap());
     }
     decoded.push_back(g->Fonts().Face(editorlayout::kFontID));
     const APIBitmap* trim = dynamic_cast<IBitmapBase*>(g->GetControl(kIdxTrimKnob))->GetBitmap().GetAPIBitmap();
@@ -235,7 +268,7 @@ TEST_F(QuorvaneEditorTest, ReopeningAndASecondInstanceDecodeNothingAgain) {
     return decoded;
   };
   const std::vector<const void*> first = decodedOf(Open());
-  ASSERT_EQ(first.size(), 20u);  // 18 bitmaps of 13 controls, the face, the knob's layout-sized strip
+  ASSERT_EQ(first.size(), 20u); // 18 bitmaps of 13 controls, the face, the knob's layout-sized strip
   EXPECT_EQ(std::count(first.begin(), first.end(), nullptr), 0);
   const size_t held = SharedResources::Get().Size();
   plug->CloseEditor();
@@ -247,13 +280,18 @@ TEST_F(QuorvaneEditorTest, ReopeningAndASecondInstanceDecodeNothingAgain) {
   second->CloseEditor();
 }
 
-TEST_F(QuorvaneEditorTest, MissingImagesGiveEmptyControlsAndNoDivisionByZeroFrames) {
+TEST_F(QuorvaneEditorTest, MissingImagesGiveEmptyControlsAndNoDivisionByZeroFrames)
+{
   const std::string dir = std::string(QV_TEST_BINARY_DIR) + "/partial-resources-" + std::to_string(::getpid());
-  struct Case { std::vector<std::string> missing; };
-  const std::vector<std::string> all = {"Background@2x.png", "CorrMeter@2x.png", "BypassBtn@2x.png",
-                                        "LimiterBtn@2x.png", "BlueBtn@2x.png",   "WidthKnob@2x.png",
+  struct Case
+  {
+    std::vector<std::string> missing;
+  };
+  const std::vector<std::string> all = {"Background@2x.png",   "CorrMeter@2x.png", "BypassBtn@2x.png",
+                                        "LimiterBtn@2x.png",   "BlueBtn@2x.png",   "WidthKnob@2x.png",
                                         "WidthKnobBkg@2x.png", "TrimKnob@2x.png"};
-  for (const Case& c : {Case{{"TrimKnob@2x.png"}}, Case{{"CorrMeter@2x.png", "WidthKnob@2x.png"}}, Case{all}}) {
+  for (const Case& c : {Case{{"TrimKnob@2x.png"}}, Case{{"CorrMeter@2x.png", "WidthKnob@2x.png"}}, Case{all}})
+  {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     for (const std::string& f : all)
@@ -264,17 +302,20 @@ TEST_F(QuorvaneEditorTest, MissingImagesGiveEmptyControlsAndNoDivisionByZeroFram
     IGraphics* g = Open();
     ASSERT_EQ(g->NControls(), kNumLayoutControls);
     auto isMissing = [&](const char* f) { return std::find(c.missing.begin(), c.missing.end(), f) != c.missing.end(); };
-    if (isMissing("TrimKnob@2x.png")) {
+    if (isMissing("TrimKnob@2x.png"))
+    {
       EXPECT_EQ(g->GetControl(kIdxTrimKnob)->GetRECT(), IRECT(441, 524, 441, 524));
     }
-    if (isMissing("CorrMeter@2x.png")) {
+    if (isMissing("CorrMeter@2x.png"))
+    {
       EXPECT_EQ(g->GetControl(kIdxCorrMeter)->GetRECT(), IRECT(38, 492, 38, 492));
     }
     // Drawing, meters, a drag of each slider and the knob: nothing divides by the empty frames.
     Audio(0.3);
     plug->OnTimer();
     g->OnFrame();
-    for (float y : {50.f, 530.f}) {
+    for (float y : {50.f, 530.f})
+    {
       g->OnMouseDown(450, y, IMouseMod(true));
       g->OnMouseDrag(460, y - 10, IMouseMod(true));
       g->OnMouseUp(460, y - 10, IMouseMod(true));
@@ -289,8 +330,10 @@ TEST_F(QuorvaneEditorTest, MissingImagesGiveEmptyControlsAndNoDivisionByZeroFram
   std::filesystem::remove_all(dir);
 }
 
-TEST(EditorAssets, EachBitmapHasItsSizeAndFramesAndTheFolderHoldsNothingElse) {
-  for (const layout::Bitmap& b : layout::kBitmaps) {
+TEST(EditorAssets, EachBitmapHasItsSizeAndFramesAndTheFolderHoldsNothingElse)
+{
+  for (const layout::Bitmap& b : layout::kBitmaps)
+  {
     const std::string file = ScaledResourceName(b.file, 2);
     cairo_surface_t* s = cairo_image_surface_create_from_png((std::string(QV_RESOURCES_DIR) + "/" + file).c_str());
     ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << file;
@@ -299,7 +342,8 @@ TEST(EditorAssets, EachBitmapHasItsSizeAndFramesAndTheFolderHoldsNothingElse) {
     cairo_surface_destroy(s);
   }
   int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(QV_RESOURCES_DIR)) {
+  for (const auto& e : std::filesystem::directory_iterator(QV_RESOURCES_DIR))
+  {
     ++files;
     EXPECT_TRUE(e.is_regular_file()) << e.path();
   }

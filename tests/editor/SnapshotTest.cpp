@@ -12,47 +12,56 @@
 using namespace iplug::igraphics;
 using namespace qvtest;
 
-namespace {
+namespace
+{
 
 const IText kEditorText(17.f, COLOR_RED, "Poppins-Medium", EAlign::Center, EVAlign::Bottom);
 
 // A meter frame as music might give it: narrow lows, wide mids, a few bins past the mid level.
-void FillMeter(float* values) {
-  for (int k = 0; k < DrawWidthControl::kNumBins; ++k) {
+void FillMeter(float* values)
+{
+  for (int k = 0; k < DrawWidthControl::kNumBins; ++k)
+  {
     const float x = static_cast<float>(k);
     float v = 0.05f + 0.45f * (1.f - std::exp(-x / 60.f)) + 0.15f * std::sin(x * 0.05f) * std::sin(x * 0.0031f);
-    if (k % 97 < 6) v += 0.3f;
+    if (k % 97 < 6)
+      v += 0.3f;
     values[k] = std::clamp(v, 0.f, 1.f);
   }
 }
 
 // A width curve shaped like the default one: narrow at 20 Hz, rising to unit width above 2 kHz.
-void FillCurve(float* values) {
-  for (int i = 0; i < DrawGainControl::kNumPoints; ++i) {
+void FillCurve(float* values)
+{
+  for (int i = 0; i < DrawGainControl::kNumPoints; ++i)
+  {
     const float t = static_cast<float>(i) / 300.f;
     values[i] = std::clamp(1.6f * t + 0.15f * std::sin(t * 9.f), 0.f, 3.f);
   }
 }
 
-class SnapshotTest : public ::testing::TestWithParam<float> {
+class SnapshotTest : public ::testing::TestWithParam<float>
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     dir = ProcessDir("snapshot-assets");
     WriteEditorAssets(dir);
     g = std::make_unique<IGraphics>(delegate, 600, 600, 60, 1.f);
     g->SetScaleConstraints(0.67f, 1.5f);
     g->AddResourceFolder(dir);
-    if (std::filesystem::exists(QV_FONT_PATH)) g->LoadFont("Poppins-Medium", QV_FONT_PATH);
+    if (std::filesystem::exists(QV_FONT_PATH))
+      g->LoadFont("Poppins-Medium", QV_FONT_PATH);
     g->Resize(600, 600, GetParam());
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g.reset();
     std::filesystem::remove_all(dir);
   }
-  std::string Name(const char* what) const {
-    return std::string(what) + (GetParam() == 1.f ? "-x1.0" : "-x1.5");
-  }
-  void Snap(const char* what) {
+  std::string Name(const char* what) const { return std::string(what) + (GetParam() == 1.f ? "-x1.0" : "-x1.5"); }
+  void Snap(const char* what)
+  {
     g->Draw();
     const std::string path = SnapshotPath(Name(what));
     ASSERT_TRUE(g->WritePNG(path));
@@ -64,11 +73,13 @@ protected:
   std::unique_ptr<IGraphics> g;
 };
 
-}  // namespace
+} // namespace
 
-TEST_P(SnapshotTest, Displays) {
+TEST_P(SnapshotTest, Displays)
+{
   IVStyle style = DEFAULT_STYLE;
-  auto* w = static_cast<DrawWidthControl*>(g->AttachControl(new DrawWidthControl(IRECT(34, 60, 270, 420), "Width", style, 1.f), 1));
+  auto* w = static_cast<DrawWidthControl*>(
+      g->AttachControl(new DrawWidthControl(IRECT(34, 60, 270, 420), "Width", style, 1.f), 1));
   FillMeter(w->mMeterValues);
   w->mBinHz = 48000.f / 4096.f;
   Snap("width-display");
@@ -76,7 +87,8 @@ TEST_P(SnapshotTest, Displays) {
   EXPECT_GT(centre.G, 100) << "green in the middle";
   EXPECT_LT(centre.R, 60);
 
-  auto* c = static_cast<DrawGainControl*>(g->AttachControl(new DrawGainControl(IRECT(34, 60, 270, 420), "Width Adjust", style, 1.f), 2));
+  auto* c = static_cast<DrawGainControl*>(
+      g->AttachControl(new DrawGainControl(IRECT(34, 60, 270, 420), "Width Adjust", style, 1.f), 2));
   FillCurve(c->mCurveValues);
   c->mLimiterOn = true;
   Snap("width-and-curve-displays");
@@ -84,13 +96,16 @@ TEST_P(SnapshotTest, Displays) {
   Snap("curve-display");
 }
 
-TEST_P(SnapshotTest, SlidersAndKnob) {
+TEST_P(SnapshotTest, SlidersAndKnob)
+{
   const IBitmap handle = g->LoadBitmap("WidthKnob.png"), track = g->LoadBitmap("WidthKnobBkg.png");
   const IBitmap strip = g->LoadBitmap("TrimKnob.png", 101);
   const float ys[] = {46, 126, 206, 286, 385};
   for (int i = 0; i < 5; ++i)
-    g->AttachControl(new ISliderControl(331, ys[i], 242, handle, track, 1 + i, EDirection::Horizontal, 1.0, kEditorText));
-  auto* knob = g->AttachControl(new IKnobControl(IRECT(441, 524, 501, 584), strip, 8, EDirection::Vertical, 4.0, kEditorText));
+    g->AttachControl(
+        new ISliderControl(331, ys[i], 242, handle, track, 1 + i, EDirection::Horizontal, 1.0, kEditorText));
+  auto* knob =
+      g->AttachControl(new IKnobControl(IRECT(441, 524, 501, 584), strip, 8, EDirection::Vertical, 4.0, kEditorText));
   delegate.GetParam(8)->Set(-1.5);
   knob->SetValueFromDelegate(delegate.GetParam(8)->GetNormalized());
   g->DisableControl(5, true);

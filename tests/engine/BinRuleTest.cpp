@@ -96,12 +96,22 @@ void DrawBin(std::mt19937& rng, float& reM, float& imM, float& reS, float& imS)
   imS = unit(rng) * levelS;
   switch (kind(rng))
   {
-  case 0: reM = imM = 0.0f; break;                                // side only
-  case 1: reS = imS = 0.0f; break;                                // mid only
-  case 2: reM = imM = reS = imS = 0.0f; break;                    // empty
-  case 3: reM *= 1e-6f; imM *= 1e-6f; break;                      // side > 100 dB above mid
-  case 4: reS = reM; imS = imM; break;                            // side as loud as mid
-  case 5: imM = 0.0f; imS = -0.0f; reM = -std::fabs(reM); break;  // on the real axis
+  case 0: reM = imM = 0.0f; break;             // side only
+  case 1: reS = imS = 0.0f; break;             // mid only
+  case 2: reM = imM = reS = imS = 0.0f; break; // empty
+  case 3:
+    reM *= 1e-6f;
+    imM *= 1e-6f;
+    break; // side > 100 dB above mid
+  case 4:
+    reS = reM;
+    imS = imM;
+    break; // side as loud as mid
+  case 5:
+    imM = 0.0f;
+    imS = -0.0f;
+    reM = -std::fabs(reM);
+    break; // on the real axis
   default: break;
   }
 }
@@ -164,8 +174,8 @@ TEST_P(BinRuleMatchesLiteral, WithinOneMillionthRelative)
       ASSERT_NEAR(engine.GetSmoothedWidth(m), literal.smoothed[i], 1e-6 * literal.smoothed[i]) << m;
     }
   }
-  std::printf("%d points at %.0f Hz: worst bin error %.3g relative, worst meter error %.3g\n", c.fftSize,
-              c.sampleRate, worstBin, worstMeter);
+  std::printf("%d points at %.0f Hz: worst bin error %.3g relative, worst meter error %.3g\n", c.fftSize, c.sampleRate,
+              worstBin, worstMeter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, BinRuleMatchesLiteral,
@@ -181,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, BinRuleMatchesLiteral,
 
 // The baseline kernels too, whatever the processor would choose.
 INSTANTIATE_TEST_SUITE_P(Sse2, BinRuleMatchesLiteral,
-                         ::testing::Values(Case{4096, 44100.0f, VectorIsa::Sse2}, Case{16384, 192000.0f, VectorIsa::Sse2}),
+                         ::testing::Values(Case{4096, 44100.0f, VectorIsa::Sse2},
+                                           Case{16384, 192000.0f, VectorIsa::Sse2}),
                          [](const auto& info) {
                            std::string name = "N";
                            name.append(std::to_string(info.param.fftSize));

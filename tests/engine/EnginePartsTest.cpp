@@ -198,9 +198,20 @@ TEST(EngineKernels, LevelsSmoothingAndWindowsGiveTheSameBitsOnEverySet)
 // the side at d = 1 / c^2, or both at exactly 1 where r is at most 1 or not a number.
 TEST(EngineKernels, MonoSafeFactorsFollowThePower)
 {
-  std::vector<float> ratios{1.0f, std::nextafter(1.0f, 2.0f), 1.5f, 2.0f, 8.0f, 1e5f, 2.4e5f, 1e30f,
-                            std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(), 0.0f, 0.5f,
-                            -3.0f, std::numeric_limits<float>::quiet_NaN()};
+  std::vector<float> ratios{1.0f,
+                            std::nextafter(1.0f, 2.0f),
+                            1.5f,
+                            2.0f,
+                            8.0f,
+                            1e5f,
+                            2.4e5f,
+                            1e30f,
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::infinity(),
+                            0.0f,
+                            0.5f,
+                            -3.0f,
+                            std::numeric_limits<float>::quiet_NaN()};
   for (int i = 0; i < 200000; ++i) // log-spaced over the ratios Mono Safe meets
     ratios.push_back(std::pow(10.0f, 5.4f * static_cast<float>(i) / 200000.0f));
   while (ratios.size() % 8 != 0)

@@ -42,7 +42,7 @@ struct Output
 // Runs mid/side through the engine from its present state; the flag is cleared after each step
 // so that every step that processed a frame is recorded.
 inline Output RunEngine(FFTOLAProcessor& engine, const std::vector<float>& mid, const std::vector<float>& side,
-                  std::vector<float>& curve, std::vector<float>& meter, bool monoSafe)
+                        std::vector<float>& curve, std::vector<float>& meter, bool monoSafe)
 {
   Output out;
   out.mid.resize(mid.size());

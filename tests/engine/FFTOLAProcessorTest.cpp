@@ -68,14 +68,14 @@ TEST_P(EngineSetUp, BinWidthAndLatency)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Sizes, EngineSetUp,
-  ::testing::Values(SetUpCase{4096, 44100.0f, 4096, 10.7666015625f}, SetUpCase{4096, 48000.0f, 4096, 11.71875f},
-                    SetUpCase{8192, 96000.0f, 8192, 11.71875f}, SetUpCase{16384, 192000.0f, 16384, 11.71875f},
-                    // Sizes the system never asks for are taken to the next power of two in 16..65536.
-                    SetUpCase{1000, 44100.0f, 1024, 44100.0f / 1024.0f}, SetUpCase{0, 44100.0f, 16, 44100.0f / 16.0f},
-                    SetUpCase{-4096, 44100.0f, 16, 44100.0f / 16.0f},
-                    SetUpCase{1 << 24, 44100.0f, 65536, 44100.0f / 65536.0f}),
-  [](const auto& info) { return Cat("N", Name(info.param.fftSize), "_at_", Name(info.param.sampleRate)); });
+    Sizes, EngineSetUp,
+    ::testing::Values(SetUpCase{4096, 44100.0f, 4096, 10.7666015625f}, SetUpCase{4096, 48000.0f, 4096, 11.71875f},
+                      SetUpCase{8192, 96000.0f, 8192, 11.71875f}, SetUpCase{16384, 192000.0f, 16384, 11.71875f},
+                      // Sizes the system never asks for are taken to the next power of two in 16..65536.
+                      SetUpCase{1000, 44100.0f, 1024, 44100.0f / 1024.0f}, SetUpCase{0, 44100.0f, 16, 44100.0f / 16.0f},
+                      SetUpCase{-4096, 44100.0f, 16, 44100.0f / 16.0f},
+                      SetUpCase{1 << 24, 44100.0f, 65536, 44100.0f / 65536.0f}),
+    [](const auto& info) { return Cat("N", Name(info.param.fftSize), "_at_", Name(info.param.sampleRate)); });
 
 TEST(Engine, NewEngineIsSetUpFor4096At44100)
 {
@@ -141,8 +141,7 @@ TEST_P(EngineSize, UnitWidthReconstructsTheInputHalfAFrameLate)
 
   std::vector<double> window(static_cast<size_t>(half));
   for (int i = 0; i < half; ++i)
-    window[static_cast<size_t>(i)] =
-      std::sqrt(static_cast<float>(0.5 - 0.5 * std::cos(6.283185307179586 * i / half)));
+    window[static_cast<size_t>(i)] = std::sqrt(static_cast<float>(0.5 - 0.5 * std::cos(6.283185307179586 * i / half)));
 
   auto expected = [&](const std::vector<float>& x) {
     auto at = [&](long s) { return s < 0 ? 0.0 : static_cast<double>(x[static_cast<size_t>(s)]); };
@@ -155,7 +154,7 @@ TEST_P(EngineSize, UnitWidthReconstructsTheInputHalfAFrameLate)
       dc /= n;
       for (int i = 0; i < half && s + 1 + i < static_cast<long>(len); ++i)
         y[static_cast<size_t>(s + 1 + i)] +=
-          window[static_cast<size_t>(i)] * (window[static_cast<size_t>(i)] * at(s - half + 1 + i) - dc);
+            window[static_cast<size_t>(i)] * (window[static_cast<size_t>(i)] * at(s - half + 1 + i) - dc);
     }
     return y;
   };
@@ -219,11 +218,11 @@ TEST_P(BinRuleGain, WidthScalesSideAndMid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, BinRuleGain,
-                         ::testing::Values(GainCase{0.0f, true, 0.0, 1.0},          // side removed entirely
-                                           GainCase{1.0f, true, 1.0, 1.0},          // unchanged
-                                           GainCase{2.0f, true, 1.72952, 0.89125},  // +4.76 dB, -1 dB
-                                           GainCase{3.0f, true, 2.3829, 0.7943},    // +7.54 dB, -2 dB
-                                           GainCase{3.0f, false, 0.0, 0.7943}),     // mono: mid still lowered
+                         ::testing::Values(GainCase{0.0f, true, 0.0, 1.0},         // side removed entirely
+                                           GainCase{1.0f, true, 1.0, 1.0},         // unchanged
+                                           GainCase{2.0f, true, 1.72952, 0.89125}, // +4.76 dB, -1 dB
+                                           GainCase{3.0f, true, 2.3829, 0.7943},   // +7.54 dB, -2 dB
+                                           GainCase{3.0f, false, 0.0, 0.7943}),    // mono: mid still lowered
                          [](const auto& info) {
                            return Cat("width_", Name(info.param.width), info.param.withSide ? "" : "_mono");
                          });
@@ -334,23 +333,23 @@ TEST_P(CurvePoint, BinTakesPoint)
   FFTOLAProcessor engine;
   engine.SetUpProcessor(c.fftSize, c.sampleRate);
   EXPECT_EQ(engine.GetCurvePointOfBin(c.bin), c.point)
-    << c.fftSize << " points at " << c.sampleRate << " Hz, bin " << c.bin;
+      << c.fftSize << " points at " << c.sampleRate << " Hz, bin " << c.bin;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Rates, CurvePoint,
-  ::testing::Values(CurvePointCase{4096, 44100.0f, 1, 0}, CurvePointCase{4096, 44100.0f, 2, 3},
-                    CurvePointCase{4096, 44100.0f, 10, 73}, CurvePointCase{4096, 44100.0f, 100, 173},
-                    CurvePointCase{4096, 44100.0f, 1000, 273}, CurvePointCase{4096, 44100.0f, 1859, 300},
-                    CurvePointCase{4096, 44100.0f, 1860, 300}, CurvePointCase{4096, 44100.0f, 2048, 300},
-                    CurvePointCase{4096, 32000.0f, 1, 0}, CurvePointCase{4096, 32000.0f, 2, 0},
-                    CurvePointCase{4096, 32000.0f, 3, 6}, CurvePointCase{4096, 32000.0f, 1859, 286},
-                    CurvePointCase{4096, 32000.0f, 1860, 300}, CurvePointCase{4096, 32000.0f, 2048, 300},
-                    CurvePointCase{4096, 48000.0f, 1859, 300}, CurvePointCase{8192, 96000.0f, 1859, 300},
-                    CurvePointCase{8192, 96000.0f, 1860, 300}, CurvePointCase{8192, 96000.0f, 4096, 300}),
-  [](const auto& info) {
-    return Cat("N", Name(info.param.fftSize), "_at_", Name(info.param.sampleRate), "_bin", Name(info.param.bin));
-  });
+    Rates, CurvePoint,
+    ::testing::Values(CurvePointCase{4096, 44100.0f, 1, 0}, CurvePointCase{4096, 44100.0f, 2, 3},
+                      CurvePointCase{4096, 44100.0f, 10, 73}, CurvePointCase{4096, 44100.0f, 100, 173},
+                      CurvePointCase{4096, 44100.0f, 1000, 273}, CurvePointCase{4096, 44100.0f, 1859, 300},
+                      CurvePointCase{4096, 44100.0f, 1860, 300}, CurvePointCase{4096, 44100.0f, 2048, 300},
+                      CurvePointCase{4096, 32000.0f, 1, 0}, CurvePointCase{4096, 32000.0f, 2, 0},
+                      CurvePointCase{4096, 32000.0f, 3, 6}, CurvePointCase{4096, 32000.0f, 1859, 286},
+                      CurvePointCase{4096, 32000.0f, 1860, 300}, CurvePointCase{4096, 32000.0f, 2048, 300},
+                      CurvePointCase{4096, 48000.0f, 1859, 300}, CurvePointCase{8192, 96000.0f, 1859, 300},
+                      CurvePointCase{8192, 96000.0f, 1860, 300}, CurvePointCase{8192, 96000.0f, 4096, 300}),
+    [](const auto& info) {
+      return Cat("N", Name(info.param.fftSize), "_at_", Name(info.param.sampleRate), "_bin", Name(info.param.bin));
+    });
 
 TEST(CurvePointForBin, NonFiniteLogarithmsStayOnTheCurve)
 {

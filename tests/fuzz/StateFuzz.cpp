@@ -56,7 +56,7 @@ void CheckSaved(Instance& instance, const std::vector<uint8_t>& state)
     Check(std::isfinite(v) && v >= kMin[i] && v <= kMax[i], "a value outside its range");
     Check(!kTwoState[i] || v == 0.0 || v == 1.0, "a two-state value that is neither 0 nor 1");
     Check(instance.HostValue(static_cast<ParamID>(i))
-            == instance.Controller()->plainParamToNormalized(static_cast<ParamID>(i), v),
+              == instance.Controller()->plainParamToNormalized(static_cast<ParamID>(i), v),
           "the host's view differs from the value");
   }
   const int32_t flag = StateBypass(state);

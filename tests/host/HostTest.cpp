@@ -97,7 +97,8 @@ TEST(HostTest, FoundByAFolderScan)
   // A DAW scans its VST3 folders for bundles; the folder holding ours yields it.
   juce::VST3PluginFormat format;
   const juce::File bundle(BundlePath());
-  const juce::StringArray found = format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false, false);
+  const juce::StringArray found =
+      format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false, false);
   EXPECT_TRUE(found.contains(bundle.getFullPathName())) << found.joinIntoString(", ").toStdString();
   EXPECT_TRUE(format.fileMightContainThisPluginType(bundle.getFullPathName()));
 }
@@ -118,9 +119,9 @@ TEST(HostTest, NameVendorCategory)
 TEST(HostTest, ParametersAndPrograms)
 {
   auto p = MakeInstance(44100.0, 512);
-  const char* names[] = {"Preset",       "Bypass",        "Bypass",      "20k Width", "2k Width",
-                         "200Hz Width",  "20Hz Width",    "Master Width", "Width Gains",
-                         "Width Limiter", "Output Trim",  "Mono Mix",    "UI Scale"};
+  const char* names[] = {"Preset",      "Bypass",     "Bypass",       "20k Width",   "2k Width",
+                         "200Hz Width", "20Hz Width", "Master Width", "Width Gains", "Width Limiter",
+                         "Output Trim", "Mono Mix",   "UI Scale"};
   const auto& params = p->getParameters();
   ASSERT_EQ(params.size(), 13);
   for (int i = 0; i < params.size(); ++i)
@@ -138,7 +139,8 @@ TEST(HostTest, ParametersAndPrograms)
   EXPECT_FALSE(Param(*p, "UI Scale")->isAutomatable());
   EXPECT_NEAR(Param(*p, "Master Width")->getValueForText("200"), 2.0 / 3.0, 1e-6);
 
-  const char* programs[] = {"Basic", "MixFixer", "150%Wider", "200%Wider", "Yikes!", "VinylBoost", "WideNSolid", "WidenHighs"};
+  const char* programs[] = {"Basic",  "MixFixer",   "150%Wider",  "200%Wider",
+                            "Yikes!", "VinylBoost", "WideNSolid", "WidenHighs"};
   ASSERT_EQ(p->getNumPrograms(), 8);
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(p->getProgramName(i), programs[i]);
@@ -182,10 +184,17 @@ TEST(HostTest, ProgramChangeShowsThePresetsValues)
     float normalized;
     const char* text;
   } expected[] = {
-    {"Bypass", 1, 0.0f, "Process"},   {"20k Width", 0, 1.0f, "100"},  {"2k Width", 0, 0.5f, "50"},
-    {"200Hz Width", 0, 0.5f, "50"},   {"20Hz Width", 0, 0.5f, "50"},  {"Master Width", 0, 2.0f / 3.0f, "200"},
-    {"Width Gains", 0, 1.0f, "Width Adjust"}, {"Width Limiter", 0, 1.0f, "Mono Safe"},
-    {"Output Trim", 0, 0.5f, "0.0"},  {"Mono Mix", 0, 0.0f, "Stereo"}, {"UI Scale", 0, 0.33f / 0.83f, "1.00"},
+      {"Bypass", 1, 0.0f, "Process"},
+      {"20k Width", 0, 1.0f, "100"},
+      {"2k Width", 0, 0.5f, "50"},
+      {"200Hz Width", 0, 0.5f, "50"},
+      {"20Hz Width", 0, 0.5f, "50"},
+      {"Master Width", 0, 2.0f / 3.0f, "200"},
+      {"Width Gains", 0, 1.0f, "Width Adjust"},
+      {"Width Limiter", 0, 1.0f, "Mono Safe"},
+      {"Output Trim", 0, 0.5f, "0.0"},
+      {"Mono Mix", 0, 0.0f, "Stereo"},
+      {"UI Scale", 0, 0.33f / 0.83f, "1.00"},
   };
   for (const auto& e : expected)
   {
@@ -282,16 +291,29 @@ void BypassNullTest(bool hostBypass)
     for (int i = 0; i < latency; ++i)
       ASSERT_EQ(out[static_cast<size_t>(c)][static_cast<size_t>(i)], Sample(0)) << c << " " << i;
     for (int i = latency; i < total; ++i)
-      ASSERT_EQ(out[static_cast<size_t>(c)][static_cast<size_t>(i)], in[static_cast<size_t>(c)][static_cast<size_t>(i - latency)])
+      ASSERT_EQ(out[static_cast<size_t>(c)][static_cast<size_t>(i)],
+                in[static_cast<size_t>(c)][static_cast<size_t>(i - latency)])
           << "channel " << c << " frame " << i;
   }
   p->releaseResources();
 }
 
-TEST(HostTest, PluginBypassNullTestSingle) { BypassNullTest<float>(false); }
-TEST(HostTest, PluginBypassNullTestDouble) { BypassNullTest<double>(false); }
-TEST(HostTest, HostBypassNullTestSingle) { BypassNullTest<float>(true); }
-TEST(HostTest, HostBypassNullTestDouble) { BypassNullTest<double>(true); }
+TEST(HostTest, PluginBypassNullTestSingle)
+{
+  BypassNullTest<float>(false);
+}
+TEST(HostTest, PluginBypassNullTestDouble)
+{
+  BypassNullTest<double>(false);
+}
+TEST(HostTest, HostBypassNullTestSingle)
+{
+  BypassNullTest<float>(true);
+}
+TEST(HostTest, HostBypassNullTestDouble)
+{
+  BypassNullTest<double>(true);
+}
 
 // Side energy (L - R)^2 of the output past the latency, for a master width.
 double SideEnergy(float masterNormalized)
@@ -355,7 +377,6 @@ TEST(HostTest, SaveNewInstanceRestoreSaveAgainGivesTheSameBytes)
   EXPECT_EQ(q->getBypassParameter()->getCurrentValueAsText(), "on");
 }
 
-
 // --- the editor in the host's window
 
 void Pump(int ms)
@@ -394,8 +415,7 @@ private:
 class EditorWindow
 {
 public:
-  explicit EditorWindow(juce::AudioPluginInstance& p, bool show = true)
-  : mEditor(p.createEditorIfNeeded())
+  explicit EditorWindow(juce::AudioPluginInstance& p, bool show = true) : mEditor(p.createEditorIfNeeded())
   {
     if (!mEditor || !show)
       return;
@@ -467,7 +487,8 @@ void WritePNG(const std::vector<uint32_t>& px, int w, int h, const std::string& 
   unsigned char* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
   for (int y = 0; y < h; ++y)
-    std::copy_n(px.data() + static_cast<size_t>(y) * static_cast<size_t>(w), w, reinterpret_cast<uint32_t*>(data + y * stride));
+    std::copy_n(px.data() + static_cast<size_t>(y) * static_cast<size_t>(w), w,
+                reinterpret_cast<uint32_t*>(data + y * stride));
   cairo_surface_mark_dirty(s);
   cairo_surface_write_to_png(s, (dir + "/" + name).c_str());
   cairo_surface_destroy(s);
@@ -603,7 +624,8 @@ TEST_F(EditorInHostTest, TheCornerResizesTheHostsWindowAndTheScaleIsKept)
   ASSERT_EQ(w, 750);
   ASSERT_EQ(h, 750);
   ASSERT_EQ(shot.size(), offscreen.size());
-  EXPECT_EQ(DifferingPixels(shot, offscreen), 0u) << "pixels of the window that differ from the offscreen rendering at 1.25";
+  EXPECT_EQ(DifferingPixels(shot, offscreen), 0u)
+      << "pixels of the window that differ from the offscreen rendering at 1.25";
 }
 
 TEST_F(EditorInHostTest, ClosedAndOpenedAHundredTimes)

@@ -130,8 +130,9 @@ inline std::vector<double> ReferenceCurve(double a, double b, double c, double d
     const int seg = std::min(i / 100, 2);
     const double t = (i - 100.0 * seg) / 100.0;
     const double p0 = knots[seg], p1 = knots[seg + 1], p2 = knots[seg + 2], p3 = knots[seg + 3];
-    const double v = 0.5 * ((2 * p1) + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t +
-                            (-p0 + 3 * p1 - 3 * p2 + p3) * t * t * t);
+    const double v = 0.5
+                     * ((2 * p1) + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t
+                        + (-p0 + 3 * p1 - 3 * p2 + p3) * t * t * t);
     curve[static_cast<std::size_t>(i)] = v > 3 ? 3 : (v < 0.02 ? 0 : v);
   }
   return curve;

@@ -54,17 +54,17 @@ struct ParamExpectation
 };
 
 const ParamExpectation kParamExpectations[] = {
-  {kParamBypass, "Bypass", 0, 0, "", true, 1, "Process"},
-  {kParamWidth20k, "20k Width", 100, 1, "", true, 0, "100"},
-  {kParamWidth2k, "2k Width", 100, 1, "", true, 0, "100"},
-  {kParamWidth200Hz, "200Hz Width", 90, 0.9, "", true, 0, "90"},
-  {kParamWidth20Hz, "20Hz Width", 0, 0, "", true, 0, "0"},
-  {kParamMasterWidth, "Master Width", 100, 1.0 / 3.0, "%", true, 0, "100"},
-  {kParamWidthGains, "Width Gains", 1, 1, "", true, 1, "Width Adjust"},
-  {kParamWidthLimiter, "Width Limiter", 1, 1, "", true, 1, "Mono Safe"},
-  {kParamOutputTrim, "Output Trim", 0, 0.5, "dB", true, 0, "0.0"},
-  {kParamMonoMix, "Mono Mix", 0, 0, "", true, 1, "Stereo"},
-  {kParamUIScale, "UI Scale", 1, (1.0 - 0.67) / (1.5 - 0.67), "", false, 0, "1.00"},
+    {kParamBypass, "Bypass", 0, 0, "", true, 1, "Process"},
+    {kParamWidth20k, "20k Width", 100, 1, "", true, 0, "100"},
+    {kParamWidth2k, "2k Width", 100, 1, "", true, 0, "100"},
+    {kParamWidth200Hz, "200Hz Width", 90, 0.9, "", true, 0, "90"},
+    {kParamWidth20Hz, "20Hz Width", 0, 0, "", true, 0, "0"},
+    {kParamMasterWidth, "Master Width", 100, 1.0 / 3.0, "%", true, 0, "100"},
+    {kParamWidthGains, "Width Gains", 1, 1, "", true, 1, "Width Adjust"},
+    {kParamWidthLimiter, "Width Limiter", 1, 1, "", true, 1, "Mono Safe"},
+    {kParamOutputTrim, "Output Trim", 0, 0.5, "dB", true, 0, "0.0"},
+    {kParamMonoMix, "Mono Mix", 0, 0, "", true, 1, "Stereo"},
+    {kParamUIScale, "UI Scale", 1, (1.0 - 0.67) / (1.5 - 0.67), "", false, 0, "1.00"},
 };
 
 TEST(NewInstance, EveryParameterAtItsDefault)
@@ -163,14 +163,14 @@ TEST(NewInstance, TheEightFactoryPresets)
     const char* name;
     std::vector<double> values;
   } expected[] = {
-    {"Basic", {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}},
-    {"MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
-    {"150%Wider", {0, 100, 100, 100, 100, 150, 1, 1, 0, 0, 1}},
-    {"200%Wider", {0, 100, 100, 100, 100, 200, 1, 1, 0, 0, 1}},
-    {"Yikes!", {0, 100, 100, 100, 100, 300, 1, 1, 0, 0, 1}},
-    {"VinylBoost", {0, 80, 100, 70, 0, 150, 1, 1, 0, 0, 1}},
-    {"WideNSolid", {0, 100, 100, 90, 0, 200, 1, 1, 0, 0, 1}},
-    {"WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
+      {"Basic", {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}},
+      {"MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
+      {"150%Wider", {0, 100, 100, 100, 100, 150, 1, 1, 0, 0, 1}},
+      {"200%Wider", {0, 100, 100, 100, 100, 200, 1, 1, 0, 0, 1}},
+      {"Yikes!", {0, 100, 100, 100, 100, 300, 1, 1, 0, 0, 1}},
+      {"VinylBoost", {0, 80, 100, 70, 0, 150, 1, 1, 0, 0, 1}},
+      {"WideNSolid", {0, 100, 100, 90, 0, 200, 1, 1, 0, 0, 1}},
+      {"WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
   };
   for (int i = 0; i < kNumPresets; ++i)
   {
@@ -209,20 +209,20 @@ TEST_P(ApplyBlock, ValueIsRoundedAndLimitedOnRestore)
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-INSTANTIATE_TEST_SUITE_P(
-  Cases, ApplyBlock,
-  ::testing::Values(BlockCase{"two-state 0.6", kParamBypass, 0.6, 1}, BlockCase{"two-state 0.4", kParamBypass, 0.4, 0},
-                    BlockCase{"two-state half rounds away from zero", kParamMonoMix, 0.5, 1},
-                    BlockCase{"two-state out of range", kParamWidthGains, 7, 1},
-                    BlockCase{"master 500", kParamMasterWidth, 500, 300},
-                    BlockCase{"width 55.5 is not stepped", kParamWidth20k, 55.5, 55.5},
-                    BlockCase{"trim below range", kParamOutputTrim, -40, -6},
-                    BlockCase{"scale below range", kParamUIScale, 0.1, 0.67},
-                    BlockCase{"NaN gives the default", kParamMasterWidth, kNaN, 100},
-                    BlockCase{"NaN two-state gives the default", kParamWidthLimiter, kNaN, 1},
-                    BlockCase{"+inf gives the maximum", kParamMasterWidth, kInf, 300},
-                    BlockCase{"-inf gives the minimum", kParamOutputTrim, -kInf, -6}),
-  [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, ApplyBlock,
+                         ::testing::Values(BlockCase{"two-state 0.6", kParamBypass, 0.6, 1},
+                                           BlockCase{"two-state 0.4", kParamBypass, 0.4, 0},
+                                           BlockCase{"two-state half rounds away from zero", kParamMonoMix, 0.5, 1},
+                                           BlockCase{"two-state out of range", kParamWidthGains, 7, 1},
+                                           BlockCase{"master 500", kParamMasterWidth, 500, 300},
+                                           BlockCase{"width 55.5 is not stepped", kParamWidth20k, 55.5, 55.5},
+                                           BlockCase{"trim below range", kParamOutputTrim, -40, -6},
+                                           BlockCase{"scale below range", kParamUIScale, 0.1, 0.67},
+                                           BlockCase{"NaN gives the default", kParamMasterWidth, kNaN, 100},
+                                           BlockCase{"NaN two-state gives the default", kParamWidthLimiter, kNaN, 1},
+                                           BlockCase{"+inf gives the maximum", kParamMasterWidth, kInf, 300},
+                                           BlockCase{"-inf gives the minimum", kParamOutputTrim, -kInf, -6}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(ApplyBlockLength, FortyBytesSetsFiveValuesZeroesTheSixthAndKeepsTheRest)
 {
@@ -394,29 +394,29 @@ TEST_P(Mapping, FactorsAndCurve)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Cases, Mapping,
-  ::testing::Values(
-    MappingCase{"defaults", {}, 1, {0, 0.9f, 1, 1}, true},
-    MappingCase{"master 0", {{kParamMasterWidth, 0}}, 0, {0, 0, 0, 0}, true},
-    MappingCase{"master 300, bands 100",
-                {{kParamWidth20Hz, 100}, {kParamWidth200Hz, 100}, {kParamMasterWidth, 300}},
-                3,
-                {3, 3, 3, 3},
-                true},
-    MappingCase{"band after master", {{kParamMasterWidth, 200}, {kParamWidth2k, 25}}, 2, {0, 1.8f, 0.5f, 2}, true},
-    MappingCase{"no adjust", {{kParamMasterWidth, 250}, {kParamWidthGains, 0}}, 1, {1, 1, 1, 1}, false},
-    MappingCase{"no adjust and back",
-                {{kParamMasterWidth, 250}, {kParamWidthGains, 0}, {kParamWidthGains, 1}},
-                2.5f,
-                {0, 2.25f, 2.5f, 2.5f},
-                true},
-    MappingCase{"no adjust, then 2k 50", {{kParamWidthGains, 0}, {kParamWidth2k, 50}}, 1, {1, 1, 0.5f, 1}, false},
-    MappingCase{"no adjust, then master 200",
-                {{kParamWidthGains, 0}, {kParamMasterWidth, 200}},
-                2,
-                {0, 1.8f, 2, 2},
-                false}),
-  [](const auto& info) { return "case" + std::to_string(info.index); });
+    Cases, Mapping,
+    ::testing::Values(
+        MappingCase{"defaults", {}, 1, {0, 0.9f, 1, 1}, true},
+        MappingCase{"master 0", {{kParamMasterWidth, 0}}, 0, {0, 0, 0, 0}, true},
+        MappingCase{"master 300, bands 100",
+                    {{kParamWidth20Hz, 100}, {kParamWidth200Hz, 100}, {kParamMasterWidth, 300}},
+                    3,
+                    {3, 3, 3, 3},
+                    true},
+        MappingCase{"band after master", {{kParamMasterWidth, 200}, {kParamWidth2k, 25}}, 2, {0, 1.8f, 0.5f, 2}, true},
+        MappingCase{"no adjust", {{kParamMasterWidth, 250}, {kParamWidthGains, 0}}, 1, {1, 1, 1, 1}, false},
+        MappingCase{"no adjust and back",
+                    {{kParamMasterWidth, 250}, {kParamWidthGains, 0}, {kParamWidthGains, 1}},
+                    2.5f,
+                    {0, 2.25f, 2.5f, 2.5f},
+                    true},
+        MappingCase{"no adjust, then 2k 50", {{kParamWidthGains, 0}, {kParamWidth2k, 50}}, 1, {1, 1, 0.5f, 1}, false},
+        MappingCase{"no adjust, then master 200",
+                    {{kParamWidthGains, 0}, {kParamMasterWidth, 200}},
+                    2,
+                    {0, 1.8f, 2, 2},
+                    false}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Mapping, NoAdjustGivesACurveOfExactlyOne)
 {
@@ -448,7 +448,8 @@ TEST(Mapping, TrimGain)
     double db;
     float gain;
     float tolerance;
-  } cases[] = {{0, 1.0f, 0.0f}, {-6, 0.50119f, 1e-5f}, {6, 1.99526f, 1e-5f}, {-0.1, 0.98855f, 1e-5f}, {-5.9, 0.50699f, 1e-5f}};
+  } cases[] = {
+      {0, 1.0f, 0.0f}, {-6, 0.50119f, 1e-5f}, {6, 1.99526f, 1e-5f}, {-0.1, 0.98855f, 1e-5f}, {-5.9, 0.50699f, 1e-5f}};
   for (const auto& c : cases)
   {
     auto plug = MakeInitialised();
@@ -506,7 +507,7 @@ TEST(Curve, DefaultCurve)
 struct CurveCase
 {
   const char* what;
-  double w20Hz, w200Hz, w2k, w20k, master; // parameter values giving the factors a, b, c, d
+  double w20Hz, w200Hz, w2k, w20k, master;   // parameter values giving the factors a, b, c, d
   std::vector<std::pair<int, float>> points; // point, expected value (exact when the tolerance is 0)
   float tolerance;
 };
@@ -547,14 +548,20 @@ std::vector<std::pair<int, float>> Everywhere(float v)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Cases, Curve,
-  ::testing::Values(CurveCase{"all 1", 100, 100, 100, 100, 100, Everywhere(1.0f), 0.0f},
-                    CurveCase{"all 3", 100, 100, 100, 100, 300, Everywhere(3.0f), 0.0f},
-                    CurveCase{"all 0", 0, 0, 0, 0, 100, Everywhere(0.0f), 0.0f},
-                    CurveCase{"a 0, b 3, c 0, d 3", 0, 100, 0, 100, 300,
-                              {{0, 0.0f}, {1, 0.0f}, {2, 0.0269f}, {150, 1.5f}, {300, 3.0f}}, 2e-4f},
-                    CurveCase{"a 1.2, b 1.05, c 1.5, d 0", 40, 35, 50, 0, 300, {{299, 0.0f}, {300, 0.0f}}, 0.0f}),
-  [](const auto& info) { return "case" + std::to_string(info.index); });
+    Cases, Curve,
+    ::testing::Values(CurveCase{"all 1", 100, 100, 100, 100, 100, Everywhere(1.0f), 0.0f},
+                      CurveCase{"all 3", 100, 100, 100, 100, 300, Everywhere(3.0f), 0.0f},
+                      CurveCase{"all 0", 0, 0, 0, 0, 100, Everywhere(0.0f), 0.0f},
+                      CurveCase{"a 0, b 3, c 0, d 3",
+                                0,
+                                100,
+                                0,
+                                100,
+                                300,
+                                {{0, 0.0f}, {1, 0.0f}, {2, 0.0269f}, {150, 1.5f}, {300, 3.0f}},
+                                2e-4f},
+                      CurveCase{"a 1.2, b 1.05, c 1.5, d 0", 40, 35, 50, 0, 300, {{299, 0.0f}, {300, 0.0f}}, 0.0f}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Curve, OvershootIsLimitedOnEveryPoint)
 {

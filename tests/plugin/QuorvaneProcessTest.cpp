@@ -34,10 +34,10 @@ struct RateCase
 };
 
 const RateCase kRates[] = {
-  {22050, 4096, 5.38330078125f, 0.0007},    {44100, 4096, 10.7666015625f, 0.00035},
-  {48000, 4096, 11.71875f, 0.00032156},     {88200, 8192, 10.7666015625f, 0.000175},
-  {96000, 8192, 11.71875f, 0.00016078},     {176400, 16384, 10.7666015625f, 0.0000875},
-  {192000, 16384, 11.71875f, 0.0000804},
+    {22050, 4096, 5.38330078125f, 0.0007}, {44100, 4096, 10.7666015625f, 0.00035},
+    {48000, 4096, 11.71875f, 0.00032156},  {88200, 8192, 10.7666015625f, 0.000175},
+    {96000, 8192, 11.71875f, 0.00016078},  {176400, 16384, 10.7666015625f, 0.0000875},
+    {192000, 16384, 11.71875f, 0.0000804},
 };
 
 } // namespace
@@ -177,10 +177,11 @@ TEST_P(BypassAtRate, OutputIsTheInputExactlyHalfTheFftSizeLate)
 
 INSTANTIATE_TEST_SUITE_P(Rates, BypassAtRate,
                          ::testing::Combine(::testing::ValuesIn(kRates),
-                                            ::testing::Values(BypassCase{false, 0.0, false}, BypassCase{true, 6.0, true})),
+                                            ::testing::Values(BypassCase{false, 0.0, false},
+                                                              BypassCase{true, 6.0, true})),
                          [](const auto& info) {
-                           return std::to_string(static_cast<int>(std::get<0>(info.param).rate)) +
-                                  (std::get<1>(info.param).monoMix ? "_monomix_float" : "_stereo_double");
+                           return std::to_string(static_cast<int>(std::get<0>(info.param).rate))
+                                  + (std::get<1>(info.param).monoMix ? "_monomix_float" : "_stereo_double");
                          });
 
 // The processed path: mid and side of the output against those of the input half the FFT size
@@ -190,11 +191,11 @@ INSTANTIATE_TEST_SUITE_P(Rates, BypassAtRate,
 struct ProcessedCase
 {
   const char* what;
-  bool widthAdjust;  // "Width Gains"; with "No adjust" the curve is 1 everywhere
-  double master;     // "Master Width" with all four bands at 100: a flat curve of master / 100
+  bool widthAdjust; // "Width Gains"; with "No adjust" the curve is 1 everywhere
+  double master;    // "Master Width" with all four bands at 100: a flat curve of master / 100
   double trimDb;
-  double sideDb;     // expected: 20 log10(w^0.79037) + trim
-  double midDb;      // expected: 20 log10(0.89125^(w - 1)) for w > 1, + trim
+  double sideDb; // expected: 20 log10(w^0.79037) + trim
+  double midDb;  // expected: 20 log10(0.89125^(w - 1)) for w > 1, + trim
 };
 
 class ProcessedPath : public ::testing::TestWithParam<std::tuple<RateCase, ProcessedCase>>
@@ -240,20 +241,20 @@ TEST_P(ProcessedPath, MidAndSideGainsInDb)
 }
 
 const ProcessedCase kProcessedCases[] = {
-  {"no adjust", false, 250, 0.0, 0.0, 0.0},
-  {"no adjust, trim +6", false, 250, 6.0, 6.0, 6.0},
-  {"no adjust, trim -6", false, 250, -6.0, -6.0, -6.0},
-  {"width 2", true, 200, 0.0, 4.7585, -1.0},
-  {"width 3, trim -2.5", true, 300, -2.5, 7.5420 - 2.5, -2.0 - 2.5},
-  {"width 0", true, 0, 0.0, -std::numeric_limits<double>::infinity(), 0.0},
+    {"no adjust", false, 250, 0.0, 0.0, 0.0},
+    {"no adjust, trim +6", false, 250, 6.0, 6.0, 6.0},
+    {"no adjust, trim -6", false, 250, -6.0, -6.0, -6.0},
+    {"width 2", true, 200, 0.0, 4.7585, -1.0},
+    {"width 3, trim -2.5", true, 300, -2.5, 7.5420 - 2.5, -2.0 - 2.5},
+    {"width 0", true, 0, 0.0, -std::numeric_limits<double>::infinity(), 0.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rates, ProcessedPath,
                          ::testing::Combine(::testing::Values(kRates[1], kRates[4], kRates[6]),
                                             ::testing::ValuesIn(kProcessedCases)),
                          [](const auto& info) {
-                           return std::to_string(static_cast<int>(std::get<0>(info.param).rate)) + "_case" +
-                                  std::to_string(info.index % std::size(kProcessedCases));
+                           return std::to_string(static_cast<int>(std::get<0>(info.param).rate)) + "_case"
+                                  + std::to_string(info.index % std::size(kProcessedCases));
                          });
 
 // "Bypass", "Mono Mix" and the trim act after the engine and the delay line, which run the same

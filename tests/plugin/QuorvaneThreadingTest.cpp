@@ -55,24 +55,20 @@ TEST(Threading, ChangesRestoresBlocksAndMeterReadsAtOnce)
       const int idx = index(rng);
       switch (n++ % 8)
       {
-        case 0:
-          plug->RestorePreset(n % kNumPresets);
-          break;
-        case 1:
-        {
-          auto values = kDefaultBlock;
-          values[kParamMasterWidth] = 300.0 * norm(rng);
-          values[kParamWidthGains] = n % 3 == 0 ? 0.0 : 1.0;
-          values[kParamOutputTrim] = 12.0 * norm(rng) - 6.0;
-          plug->UnserializeState(EncodeBlock(values), 0);
-          break;
-        }
-        case 2:
-          plug->SendParameterValueFromUI(idx, norm(rng)); // an editor edit
-          break;
-        default:
-          plug->HostSetParameter(idx == kParamBypass ? kParamMasterWidth : idx, norm(rng));
-          break;
+      case 0: plug->RestorePreset(n % kNumPresets); break;
+      case 1:
+      {
+        auto values = kDefaultBlock;
+        values[kParamMasterWidth] = 300.0 * norm(rng);
+        values[kParamWidthGains] = n % 3 == 0 ? 0.0 : 1.0;
+        values[kParamOutputTrim] = 12.0 * norm(rng) - 6.0;
+        plug->UnserializeState(EncodeBlock(values), 0);
+        break;
+      }
+      case 2:
+        plug->SendParameterValueFromUI(idx, norm(rng)); // an editor edit
+        break;
+      default: plug->HostSetParameter(idx == kParamBypass ? kParamMasterWidth : idx, norm(rng)); break;
       }
     }
   });

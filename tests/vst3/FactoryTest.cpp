@@ -35,9 +35,8 @@ TEST(ModuleTest, BundleCarriesTheEditorsFilesDirectlyInResources)
     names.push_back(e.path().filename().string() + (e.is_directory() ? "/" : ""));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Background@2x.png", "BlueBtn@2x.png", "BypassBtn@2x.png",
-                                             "CorrMeter@2x.png", "LimiterBtn@2x.png", "OFL.txt",
-                                             "Poppins-Medium.ttf", "TrimKnob@2x.png", "WidthKnob@2x.png",
-                                             "WidthKnobBkg@2x.png"}));
+                                             "CorrMeter@2x.png", "LimiterBtn@2x.png", "OFL.txt", "Poppins-Medium.ttf",
+                                             "TrimKnob@2x.png", "WidthKnob@2x.png", "WidthKnobBkg@2x.png"}));
 }
 
 TEST(ModuleTest, EntryAndExitNest)

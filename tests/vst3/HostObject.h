@@ -10,9 +10,15 @@
 
 #include <atomic>
 
-#define QVTEST_REFCOUNT                                                                  \
-  Steinberg::uint32 PLUGIN_API addRef() override { return ++mRefs; }                     \
-  Steinberg::uint32 PLUGIN_API release() override { return --mRefs; }                    \
+#define QVTEST_REFCOUNT                                                                                                \
+  Steinberg::uint32 PLUGIN_API addRef() override                                                                       \
+  {                                                                                                                    \
+    return ++mRefs;                                                                                                    \
+  }                                                                                                                    \
+  Steinberg::uint32 PLUGIN_API release() override                                                                      \
+  {                                                                                                                    \
+    return --mRefs;                                                                                                    \
+  }                                                                                                                    \
   std::atomic<Steinberg::uint32> mRefs{1};
 
 namespace qvtest
@@ -21,7 +27,8 @@ namespace qvtest
 template <class I>
 Steinberg::tresult QueryHostObject(I* self, const Steinberg::TUID iid, void** obj)
 {
-  if (Steinberg::FUnknownPrivate::iidEqual(iid, I::iid) || Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+  if (Steinberg::FUnknownPrivate::iidEqual(iid, I::iid)
+      || Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
   {
     self->addRef();
     *obj = self;

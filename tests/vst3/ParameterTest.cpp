@@ -58,19 +58,19 @@ constexpr int32 kAuto = ParameterInfo::kCanAutomate;
 constexpr int32 kList = ParameterInfo::kIsList;
 
 const ParamRow kParamRows[] = {
-  {0x10001, "Preset", "", 7, 0x8000, 0.0},
-  {0x10000, "Bypass", "", 1, 0x10009, 0.0},
-  {0, "Bypass", "", 1, kAuto | kList, 0.0},
-  {1, "20k Width", "", 0, kAuto, 1.0},
-  {2, "2k Width", "", 0, kAuto, 1.0},
-  {3, "200Hz Width", "", 0, kAuto, 0.9},
-  {4, "20Hz Width", "", 0, kAuto, 0.0},
-  {5, "Master Width", "%", 0, kAuto, 1.0 / 3.0},
-  {6, "Width Gains", "", 1, kAuto | kList, 1.0},
-  {7, "Width Limiter", "", 1, kAuto | kList, 1.0},
-  {8, "Output Trim", "dB", 0, kAuto, 0.5},
-  {9, "Mono Mix", "", 1, kAuto | kList, 0.0},
-  {10, "UI Scale", "", 0, 0, (1.0 - 0.67) / (1.5 - 0.67)},
+    {0x10001, "Preset", "", 7, 0x8000, 0.0},
+    {0x10000, "Bypass", "", 1, 0x10009, 0.0},
+    {0, "Bypass", "", 1, kAuto | kList, 0.0},
+    {1, "20k Width", "", 0, kAuto, 1.0},
+    {2, "2k Width", "", 0, kAuto, 1.0},
+    {3, "200Hz Width", "", 0, kAuto, 0.9},
+    {4, "20Hz Width", "", 0, kAuto, 0.0},
+    {5, "Master Width", "%", 0, kAuto, 1.0 / 3.0},
+    {6, "Width Gains", "", 1, kAuto | kList, 1.0},
+    {7, "Width Limiter", "", 1, kAuto | kList, 1.0},
+    {8, "Output Trim", "dB", 0, kAuto, 0.5},
+    {9, "Mono Mix", "", 1, kAuto | kList, 0.0},
+    {10, "UI Scale", "", 0, 0, (1.0 - 0.67) / (1.5 - 0.67)},
 };
 
 TEST_F(ParameterTest, ListInOrderWithTheirInformation)
@@ -159,14 +159,29 @@ struct TextRow
 };
 
 const TextRow kTextRows[] = {
-  {0, 0.0, "Process"},        {0, 1.0, "Bypassed"},      {1, 0.0, "0"},
-  {1, 1.0, "100"},            {3, 0.9, "90"},            {5, 0.5, "150"},
-  {5, 1.0, "300"},            {6, 0.0, "No adjust"},     {6, 1.0, "Width Adjust"},
-  {7, 0.0, "No Limiting"},    {7, 1.0, "Mono Safe"},     {8, 0.0, "-6.0"},
-  {8, 0.5, "0.0"},            {8, 0.75, "3.0"},          {9, 0.0, "Stereo"},
-  {9, 1.0, "Mono Mix"},       {10, 0.0, "0.67"},         {10, 1.0, "1.50"},
-  {0x10000, 0.0, "off"},      {0x10000, 1.0, "on"},      {0x10001, 0.0, "Basic"},
-  {0x10001, 0.5, "Yikes!"},   {0x10001, 1.0, "WidenHighs"},
+    {0, 0.0, "Process"},
+    {0, 1.0, "Bypassed"},
+    {1, 0.0, "0"},
+    {1, 1.0, "100"},
+    {3, 0.9, "90"},
+    {5, 0.5, "150"},
+    {5, 1.0, "300"},
+    {6, 0.0, "No adjust"},
+    {6, 1.0, "Width Adjust"},
+    {7, 0.0, "No Limiting"},
+    {7, 1.0, "Mono Safe"},
+    {8, 0.0, "-6.0"},
+    {8, 0.5, "0.0"},
+    {8, 0.75, "3.0"},
+    {9, 0.0, "Stereo"},
+    {9, 1.0, "Mono Mix"},
+    {10, 0.0, "0.67"},
+    {10, 1.0, "1.50"},
+    {0x10000, 0.0, "off"},
+    {0x10000, 1.0, "on"},
+    {0x10001, 0.0, "Basic"},
+    {0x10001, 0.5, "Yikes!"},
+    {0x10001, 1.0, "WidenHighs"},
 };
 
 TEST_F(ParameterTest, ValueToText)
@@ -183,12 +198,22 @@ struct ParseRow
 };
 
 const ParseRow kParseRows[] = {
-  {0, "Bypassed", 1.0},          {0, "Process", 0.0},         {0, "nonsense", 0.0},
-  {6, "No adjust", 0.0},         {5, "200", 2.0 / 3.0},       {5, "500", 1.0},
-  {5, "-20", 0.0},               {5, "abc", 0.0},             {5, "", 0.0},
-  {8, "-3.5 dB", 2.5 / 12.0},    {8, "1.5", 7.5 / 12.0},      {1, "55.5", 0.555},
-  {10, "1.0", 0.33 / 0.83},      {0x10000, "on", 1.0},        {0x10000, "off", 0.0},
-  {0x10001, "Yikes!", 4.0 / 7.0},
+    {0, "Bypassed", 1.0},
+    {0, "Process", 0.0},
+    {0, "nonsense", 0.0},
+    {6, "No adjust", 0.0},
+    {5, "200", 2.0 / 3.0},
+    {5, "500", 1.0},
+    {5, "-20", 0.0},
+    {5, "abc", 0.0},
+    {5, "", 0.0},
+    {8, "-3.5 dB", 2.5 / 12.0},
+    {8, "1.5", 7.5 / 12.0},
+    {1, "55.5", 0.555},
+    {10, "1.0", 0.33 / 0.83},
+    {0x10000, "on", 1.0},
+    {0x10000, "off", 0.0},
+    {0x10001, "Yikes!", 4.0 / 7.0},
 };
 
 TEST_F(ParameterTest, TextToValue)
@@ -221,8 +246,7 @@ TEST_F(ParameterTest, PlainAndNormalized)
 class CommaLocale
 {
 public:
-  CommaLocale()
-  : mDir(std::filesystem::temp_directory_path() / ("quorvane-locale-" + std::to_string(getpid())))
+  CommaLocale() : mDir(std::filesystem::temp_directory_path() / ("quorvane-locale-" + std::to_string(getpid())))
   {
     std::filesystem::create_directories(mDir);
     const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (mDir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
@@ -276,7 +300,8 @@ TEST_F(ParameterTest, UnitAndProgramList)
   EXPECT_EQ(ToUtf8(list.name), "Factory Presets");
   ASSERT_EQ(list.programCount, 8);
 
-  const char* names[] = {"Basic", "MixFixer", "150%Wider", "200%Wider", "Yikes!", "VinylBoost", "WideNSolid", "WidenHighs"};
+  const char* names[] = {"Basic",  "MixFixer",   "150%Wider",  "200%Wider",
+                         "Yikes!", "VinylBoost", "WideNSolid", "WidenHighs"};
   for (int32 i = 0; i < 8; ++i)
   {
     String128 name{};

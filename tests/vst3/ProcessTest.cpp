@@ -4,8 +4,8 @@
 // 0 frames, random block sizes beyond the announced maximum and random parameter changes, with
 // clean output.
 
-#include "Vst3Fixtures.h"
 #include "Realtime.h"
+#include "Vst3Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +68,8 @@ TEST_F(ProcessTest, LatencyBySampleRateAndTheRestartRequest)
     uint32 latency;
     int restarts;
   } steps[] = {
-    {44100.0, 2048, 1}, {44100.0, 2048, 1}, {48000.0, 2048, 1}, {96000.0, 4096, 2},
-    {192000.0, 8192, 3}, {176400.0, 8192, 3}, {22050.0, 2048, 4},
+      {44100.0, 2048, 1},  {44100.0, 2048, 1},  {48000.0, 2048, 1}, {96000.0, 4096, 2},
+      {192000.0, 8192, 3}, {176400.0, 8192, 3}, {22050.0, 2048, 4},
   };
   for (const auto& step : steps)
   {
@@ -127,15 +127,21 @@ TEST_F(ProcessTest, StereoBusesOnlyOtherArrangementsRefused)
     std::vector<SA> ins, outs;
     bool accepted;
   } cases[] = {
-    {{stereo}, {stereo}, true},   {{mono}, {mono}, false},       {{mono}, {stereo}, false},
-    {{stereo}, {mono}, false},    {{surround}, {surround}, false}, {{}, {stereo}, false},
-    {{stereo}, {}, false},        {{stereo, stereo}, {stereo}, false}, {{}, {}, false},
+      {{stereo}, {stereo}, true},
+      {{mono}, {mono}, false},
+      {{mono}, {stereo}, false},
+      {{stereo}, {mono}, false},
+      {{surround}, {surround}, false},
+      {{}, {stereo}, false},
+      {{stereo}, {}, false},
+      {{stereo, stereo}, {stereo}, false},
+      {{}, {}, false},
   };
   for (const auto& c : cases)
   {
     std::vector<SA> ins = c.ins, outs = c.outs;
     const tresult r = Proc()->setBusArrangements(ins.data(), static_cast<int32>(ins.size()), outs.data(),
-                                                  static_cast<int32>(outs.size()));
+                                                 static_cast<int32>(outs.size()));
     EXPECT_EQ(r == kResultTrue, c.accepted) << ins.size() << " in, " << outs.size() << " out";
     // Whatever was asked, the buses stay stereo: that is what the host is to offer next.
     SA arr = 0;
@@ -157,14 +163,14 @@ TEST_F(ProcessTest, SampleSizesAndSetupsThatAreRefused)
   EXPECT_EQ(Proc()->canProcessSampleSize(-1), kResultFalse);
 
   const ProcessSetup bad[] = {
-    {kRealtime, 2, 512, 44100.0},      {kRealtime, kSample32, 0, 44100.0},
-    {kRealtime, kSample32, -5, 44100.0}, {kRealtime, kSample32, 512, 0.0},
-    {kRealtime, kSample32, 512, -1.0}, {kRealtime, kSample32, 512, std::nan("")},
-    {kRealtime, kSample32, 512, HUGE_VAL}, {kRealtime, kSample32, 512, 1e300},
+      {kRealtime, 2, 512, 44100.0},          {kRealtime, kSample32, 0, 44100.0},
+      {kRealtime, kSample32, -5, 44100.0},   {kRealtime, kSample32, 512, 0.0},
+      {kRealtime, kSample32, 512, -1.0},     {kRealtime, kSample32, 512, std::nan("")},
+      {kRealtime, kSample32, 512, HUGE_VAL}, {kRealtime, kSample32, 512, 1e300},
   };
   for (ProcessSetup setup : bad)
-    EXPECT_NE(Proc()->setupProcessing(setup), kResultOk) << setup.symbolicSampleSize << " " << setup.maxSamplesPerBlock
-                                                         << " " << setup.sampleRate;
+    EXPECT_NE(Proc()->setupProcessing(setup), kResultOk)
+        << setup.symbolicSampleSize << " " << setup.maxSamplesPerBlock << " " << setup.sampleRate;
   // Before initialize there is nothing to set up.
   Instance bare(mFactory, false);
   ProcessSetup good{kRealtime, kSample32, 512, 44100.0};
@@ -308,7 +314,8 @@ void HostBypassNullTest(Instance& instance, double sampleRate, int32 sampleSize)
     for (int i = 0; i < latency; ++i)
       ASSERT_EQ(out[c][static_cast<size_t>(i)], Sample(0)) << "channel " << c << " frame " << i;
     for (int i = latency; i < total; ++i)
-      ASSERT_EQ(out[c][static_cast<size_t>(i)], in[c][static_cast<size_t>(i - latency)]) << "channel " << c << " frame " << i;
+      ASSERT_EQ(out[c][static_cast<size_t>(i)], in[c][static_cast<size_t>(i - latency)])
+          << "channel " << c << " frame " << i;
   }
 }
 
@@ -330,10 +337,10 @@ void HostBypassFlushesSubnormals(Instance& instance, int32 sampleSize)
   ASSERT_EQ(instance.Start(44100.0, 512, sampleSize), kResultOk);
   const int latency = static_cast<int>(instance.Processor()->getLatencySamples());
   using limits = std::numeric_limits<Sample>;
-  const Sample cases[] = {limits::denorm_min(),  -limits::denorm_min(), limits::min() / Sample(2),
-                          -limits::min() / Sample(3), limits::min(),     -limits::min(),
-                          limits::infinity(),     -limits::infinity(),   limits::quiet_NaN(),
-                          Sample(0),              -Sample(0),            Sample(0.25)};
+  const Sample cases[] = {
+      limits::denorm_min(), -limits::denorm_min(), limits::min() / Sample(2), -limits::min() / Sample(3), limits::min(),
+      -limits::min(),       limits::infinity(),    -limits::infinity(),       limits::quiet_NaN(),        Sample(0),
+      -Sample(0),           Sample(0.25)};
   const int nCases = static_cast<int>(std::size(cases));
   Block<Sample> block(512);
   ParameterChanges changes;
@@ -407,18 +414,18 @@ void SilenceFlags(IPluginFactory* factory, int32 sampleSize)
   const struct
   {
     const char* name;
-    bool left, right;   // input channel carries noise
-    ParamID bypassID;   // which bypass is on: the plug-in's (0), the host's, or none
-    uint64 during;      // flags while the latency's zeros come out (the first 2048 frames)
-    uint64 after;       // flags past the latency
+    bool left, right; // input channel carries noise
+    ParamID bypassID; // which bypass is on: the plug-in's (0), the host's, or none
+    uint64 during;    // flags while the latency's zeros come out (the first 2048 frames)
+    uint64 after;     // flags past the latency
   } cases[] = {
-    {"noise, processed", true, true, kNoBypass, kUnchecked, 0},
-    {"silence, bypassed", false, false, 0, 3, 3},
-    {"left only, bypassed", true, false, 0, 3, 2},
-    {"right only, bypassed", false, true, 0, 3, 1},
-    {"noise, bypassed", true, true, 0, 3, 0},
-    {"silence, host bypass", false, false, kHostBypassID, 3, 3},
-    {"left only, host bypass", true, false, kHostBypassID, 3, 2},
+      {"noise, processed", true, true, kNoBypass, kUnchecked, 0},
+      {"silence, bypassed", false, false, 0, 3, 3},
+      {"left only, bypassed", true, false, 0, 3, 2},
+      {"right only, bypassed", false, true, 0, 3, 1},
+      {"noise, bypassed", true, true, 0, 3, 0},
+      {"silence, host bypass", false, false, kHostBypassID, 3, 3},
+      {"left only, host bypass", true, false, kHostBypassID, 3, 2},
   };
   for (const auto& c : cases)
   {
@@ -576,9 +583,8 @@ TEST_F(ProcessTest, SetActiveAndSetProcessingInEveryOrder)
 {
   ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
   const std::function<void()> ops[] = {
-    [&] { Proc()->setupProcessing(setup); }, [&] { Comp()->setActive(true); },
-    [&] { Proc()->setProcessing(true); },    [&] { Proc()->setProcessing(false); },
-    [&] { Comp()->setActive(false); },
+      [&] { Proc()->setupProcessing(setup); }, [&] { Comp()->setActive(true); },  [&] { Proc()->setProcessing(true); },
+      [&] { Proc()->setProcessing(false); },   [&] { Comp()->setActive(false); },
   };
   int order[] = {0, 1, 2, 3, 4};
   Block<float> block(256);

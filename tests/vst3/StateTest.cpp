@@ -73,20 +73,23 @@ std::vector<StreamCase> StreamCases()
 {
   const ValueSet stored = {1, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25};
   return {
-    {"complete", MakeState(stored, 1), true, stored, 1},
-    {"no host-bypass field", MakeState(stored), true, stored, 0},
-    {"over-long", Appended(MakeState(stored, 1), 1000, 0xAB), true, stored, 1},
-    // Short blocks: the parameter at which the data runs out becomes 0.0 (limited), later ones
-    // keep their values; there is no host-bypass field to read.
-    {"empty", {}, false, {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}, 0},
-    {"40 bytes", Cut(MakeState(stored), 40), false, {1, 10, 20, 30, 40, 0, 1, 1, 0, 0, 1}, 0},
-    {"one byte", {0x01}, false, kDefaults, 0},
-    // Values are rounded (two-state) and limited; NaN gives the default, infinities the ends.
-    {"rounded and limited", MakeState({0.6, 55.5, 500, -1, kInf, -kInf, 0.4, 7, 100, 0.5, 0}, 0), true,
-     {1, 55.5, 100, 0, 100, 0, 0, 1, 6, 1, 0.67}, 0},
-    {"NaN values", MakeState({kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN}, 0), true,
-     kDefaults, 0},
-    {"garbage host bypass", MakeState(stored, 0x7F7F7F7F), true, stored, 1},
+      {"complete", MakeState(stored, 1), true, stored, 1},
+      {"no host-bypass field", MakeState(stored), true, stored, 0},
+      {"over-long", Appended(MakeState(stored, 1), 1000, 0xAB), true, stored, 1},
+      // Short blocks: the parameter at which the data runs out becomes 0.0 (limited), later ones
+      // keep their values; there is no host-bypass field to read.
+      {"empty", {}, false, {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}, 0},
+      {"40 bytes", Cut(MakeState(stored), 40), false, {1, 10, 20, 30, 40, 0, 1, 1, 0, 0, 1}, 0},
+      {"one byte", {0x01}, false, kDefaults, 0},
+      // Values are rounded (two-state) and limited; NaN gives the default, infinities the ends.
+      {"rounded and limited",
+       MakeState({0.6, 55.5, 500, -1, kInf, -kInf, 0.4, 7, 100, 0.5, 0}, 0),
+       true,
+       {1, 55.5, 100, 0, 100, 0, 0, 1, 6, 1, 0.67},
+       0},
+      {"NaN values", MakeState({kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN}, 0), true, kDefaults,
+       0},
+      {"garbage host bypass", MakeState(stored, 0x7F7F7F7F), true, stored, 1},
   };
 }
 
@@ -194,19 +197,19 @@ TEST_F(StateTest, StreamThatDoesNotStartAtZero)
   const ValueSet stored = {0, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25};
   const struct
   {
-    size_t start;      // bytes of host data ahead of the state
+    size_t start; // bytes of host data ahead of the state
     bool tellFails;
     uint8_t hostBytes; // what the host's data is made of
     int bypass;
-    size_t trailing;   // host data after the state
+    size_t trailing; // host data after the state
   } cases[] = {
-    {100, false, 0x00, 1, 0}, {100, false, 0xFF, 0, 0}, {100, false, 0x00, 1, 50}, {100, false, 0x01, 0, 7},
-    {20, true, 0x01, 1, 0},   {100, true, 0x01, 0, 0},  {100, true, 0x00, 1, 50},
+      {100, false, 0x00, 1, 0}, {100, false, 0xFF, 0, 0}, {100, false, 0x00, 1, 50}, {100, false, 0x01, 0, 7},
+      {20, true, 0x01, 1, 0},   {100, true, 0x01, 0, 0},  {100, true, 0x00, 1, 50},
   };
   for (const auto& c : cases)
   {
-    SCOPED_TRACE(::testing::Message() << "start " << c.start << (c.tellFails ? ", tell fails" : "")
-                                      << ", host bytes " << int(c.hostBytes) << ", host bypass " << c.bypass);
+    SCOPED_TRACE(::testing::Message() << "start " << c.start << (c.tellFails ? ", tell fails" : "") << ", host bytes "
+                                      << int(c.hostBytes) << ", host bypass " << c.bypass);
     Instance instance(mFactory);
     std::vector<uint8_t> bytes(c.start, c.hostBytes);
     const std::vector<uint8_t> state = MakeState(stored, c.bypass);
@@ -279,15 +282,15 @@ struct PresetCase
 };
 
 const PresetCase kPresetCases[] = {
-  {0.0, "Basic", {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}},
-  {0.5, "Yikes!", {0, 100, 100, 100, 100, 300, 1, 1, 0, 0, 1}},
-  {1.0, "WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
-  {1.0 / 7.0, "MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
-  {0.7, "VinylBoost", {0, 80, 100, 70, 0, 150, 1, 1, 0, 0, 1}},
-  // Exactly halfway between two presets: the later one (halves away from zero, not to even).
-  {0.5 / 7.0, "MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
-  {2.5 / 7.0, "200%Wider", {0, 100, 100, 100, 100, 200, 1, 1, 0, 0, 1}},
-  {6.5 / 7.0, "WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
+    {0.0, "Basic", {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}},
+    {0.5, "Yikes!", {0, 100, 100, 100, 100, 300, 1, 1, 0, 0, 1}},
+    {1.0, "WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
+    {1.0 / 7.0, "MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
+    {0.7, "VinylBoost", {0, 80, 100, 70, 0, 150, 1, 1, 0, 0, 1}},
+    // Exactly halfway between two presets: the later one (halves away from zero, not to even).
+    {0.5 / 7.0, "MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
+    {2.5 / 7.0, "200%Wider", {0, 100, 100, 100, 100, 200, 1, 1, 0, 0, 1}},
+    {6.5 / 7.0, "WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
 };
 
 TEST_F(StateTest, PresetParameterRecallsThePreset)
@@ -304,8 +307,9 @@ TEST_F(StateTest, PresetParameterRecallsThePreset)
     EXPECT_EQ(StateValues(instance.GetState()), c.values);
     // The host's view shows the preset's values, and the host is told to read them again.
     for (int i = 0; i < kNumPluginParams; ++i)
-      EXPECT_DOUBLE_EQ(instance.HostValue(static_cast<ParamID>(i)),
-                       instance.Controller()->plainParamToNormalized(static_cast<ParamID>(i), c.values[static_cast<size_t>(i)]))
+      EXPECT_DOUBLE_EQ(
+          instance.HostValue(static_cast<ParamID>(i)),
+          instance.Controller()->plainParamToNormalized(static_cast<ParamID>(i), c.values[static_cast<size_t>(i)]))
           << "parameter " << i;
     EXPECT_DOUBLE_EQ(instance.HostValue(kPresetID), c.normalized);
     EXPECT_EQ(handler.mValueRestarts.load(), 1);

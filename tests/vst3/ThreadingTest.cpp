@@ -189,9 +189,9 @@ TEST(ReferenceThreadingTest, LastTwoReferencesDroppedOnTwoThreadsAtOnce)
   Module module;
   ASSERT_TRUE(module.Enter());
   const TwoReferences cases[] = {
-    {"component and controller", ComponentAndController},
-    {"initialized processor and unit info", InitializedProcessorAndUnits},
-    {"factory", FactoryTwice},
+      {"component and controller", ComponentAndController},
+      {"initialized processor and unit info", InitializedProcessorAndUnits},
+      {"factory", FactoryTwice},
   };
   constexpr int kRounds = 300;
   for (const TwoReferences& c : cases)
@@ -226,9 +226,9 @@ TEST_F(ThreadingTest, ControllerCallsWhileAnotherThreadRestoresState)
   ComponentHandler handler;
   ASSERT_EQ(instance.Controller()->setComponentHandler(&handler), kResultTrue);
   const std::vector<uint8_t> states[] = {
-    MakeState({1, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}, 1),
-    MakeState({0, 100, 50, 50, 50, 200, 1, 1, 3, 0, 1}, 0),
-    DefaultState(),
+      MakeState({1, 10, 20, 30, 40, 250, 0, 0, -2.5, 1, 1.25}, 1),
+      MakeState({0, 100, 50, 50, 50, 200, 1, 1, 3, 0, 1}, 0),
+      DefaultState(),
   };
   std::atomic<bool> done{false};
   std::thread restorer([&] {

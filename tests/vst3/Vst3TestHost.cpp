@@ -299,8 +299,7 @@ std::vector<uint8_t> DefaultState()
 
 // --- Instance ---
 
-Instance::Instance(IPluginFactory* factory, bool initialize, const char* hostName)
-: mHost(hostName)
+Instance::Instance(IPluginFactory* factory, bool initialize, const char* hostName) : mHost(hostName)
 {
   void* obj = nullptr;
   if (factory->createInstance(ClassIDString(), IComponent::iid, &obj) != kResultOk || !obj)
@@ -369,8 +368,7 @@ tresult Instance::SetState(const std::vector<uint8_t>& bytes)
 // --- Block ---
 
 template <typename Sample>
-Block<Sample>::Block(int capacity)
-: mCapacity(capacity)
+Block<Sample>::Block(int capacity) : mCapacity(capacity)
 {
   for (int c = 0; c < 2; ++c)
   {

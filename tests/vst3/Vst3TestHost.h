@@ -43,7 +43,10 @@ inline constexpr const char* kModulePath = QV_VST3_BINARY;
 // The class id the module registers: two fixed words, 'Varn', 'QRVN'.
 inline constexpr uint8_t kClassID[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
                                          'V',  'a',  'r',  'n',  'Q',  'R',  'V',  'N'};
-inline const char* ClassIDString() { return reinterpret_cast<const char*>(kClassID); }
+inline const char* ClassIDString()
+{
+  return reinterpret_cast<const char*>(kClassID);
+}
 
 inline constexpr ParamID kPresetID = 0x10001;
 inline constexpr ParamID kHostBypassID = 0x10000;
@@ -101,9 +104,21 @@ private:
 class ComponentHandler : public IComponentHandler
 {
 public:
-  tresult PLUGIN_API beginEdit(ParamID) override { ++mBegins; return kResultOk; }
-  tresult PLUGIN_API performEdit(ParamID, ParamValue) override { ++mEdits; return kResultOk; }
-  tresult PLUGIN_API endEdit(ParamID) override { ++mEnds; return kResultOk; }
+  tresult PLUGIN_API beginEdit(ParamID) override
+  {
+    ++mBegins;
+    return kResultOk;
+  }
+  tresult PLUGIN_API performEdit(ParamID, ParamValue) override
+  {
+    ++mEdits;
+    return kResultOk;
+  }
+  tresult PLUGIN_API endEdit(ParamID) override
+  {
+    ++mEnds;
+    return kResultOk;
+  }
   tresult PLUGIN_API restartComponent(int32 flags) override;
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
   QVTEST_REFCOUNT
@@ -167,12 +182,12 @@ public:
 
   std::vector<uint8_t> mBytes;
   int64 mPos = 0;
-  bool mFailReads = false;   // every read reports an error and delivers nothing
-  bool mFailSeeks = false;   // every seek reports an error
-  bool mFailWrites = false;  // every write reports an error
-  bool mFailTells = false;   // every tell reports an error
-  bool mEndless = false;     // reads never run dry (bytes 0x7F)
-  int32 mMaxPerRead = 0;     // > 0: no read delivers more than this
+  bool mFailReads = false;     // every read reports an error and delivers nothing
+  bool mFailSeeks = false;     // every seek reports an error
+  bool mFailWrites = false;    // every write reports an error
+  bool mFailTells = false;     // every tell reports an error
+  bool mEndless = false;       // reads never run dry (bytes 0x7F)
+  int32 mMaxPerRead = 0;       // > 0: no read delivers more than this
   bool mErrorWithData = false; // reads that deliver bytes still report an error
   int mReads = 0;
 };

@@ -184,7 +184,7 @@ TEST_F(ModuleWindowFixture, TypedTrimTextThatIsNoNumberLeavesTheTrimAsItWas)
     const char* typed;
     double db;
   } cases[] = {{"xyz", kTrimBefore}, {"", kTrimBefore}, {"-", kTrimBefore}, {".x", kTrimBefore},
-               {"-1.5", -1.5},       {"2.5xyz", 2.5},    {"12", 6.0},       {"-9", -6.0}};
+               {"-1.5", -1.5},       {"2.5xyz", 2.5},   {"12", 6.0},        {"-9", -6.0}};
   for (const auto& c : cases)
   {
     SCOPED_TRACE(testing::Message() << "typed \"" << c.typed << '"');
@@ -212,8 +212,8 @@ TEST_F(ModuleWindowFixture, TypedTrimTextThatIsNoNumberLeavesTheTrimAsItWas)
     }
     mLoop.Pump(40);
     EXPECT_NEAR(mInstance->HostValue(kTrim), normalized(c.db), 1e-9);
-    const std::vector<std::string> heard = c.db != kTrimBefore ? std::vector<std::string>{"b8", "p8", "e8"}
-                                                                : std::vector<std::string>{};
+    const std::vector<std::string> heard =
+        c.db != kTrimBefore ? std::vector<std::string>{"b8", "p8", "e8"} : std::vector<std::string>{};
     EXPECT_EQ(handler.mLog, heard);
   }
   EXPECT_EQ(view->removed(), kResultOk);

@@ -98,8 +98,7 @@ class TestPlug final : public IPlugVST3
 public:
   static inline int sAlive = 0;
 
-  TestPlug()
-  : IPlugVST3(InstanceInfo(), TestConfig())
+  TestPlug() : IPlugVST3(InstanceInfo(), TestConfig())
   {
     ++sAlive;
     GetParam(kSwitch)->InitEnum("Switch", 0, 2, "", 0, "", "Off", "On");

@@ -41,10 +41,10 @@ const char* Name(Inside i)
 {
   switch (i)
   {
-    case Inside::BeginEdit: return "beginEdit";
-    case Inside::PerformEdit: return "performEdit";
-    case Inside::EndEdit: return "endEdit";
-    case Inside::ResizeView: return "resizeView";
+  case Inside::BeginEdit: return "beginEdit";
+  case Inside::PerformEdit: return "performEdit";
+  case Inside::EndEdit: return "endEdit";
+  case Inside::ResizeView: return "resizeView";
   }
   return "";
 }
@@ -53,9 +53,9 @@ const char* Name(Then t)
 {
   switch (t)
   {
-    case Then::Nothing: return "nothing more";
-    case Then::AttachAgain: return "attached again";
-    case Then::ReleaseView: return "view released";
+  case Then::Nothing: return "nothing more";
+  case Then::AttachAgain: return "attached again";
+  case Then::ReleaseView: return "view released";
   }
   return "";
 }
@@ -69,8 +69,8 @@ protected:
   }
   int HeardKind(char kind) const
   {
-    return static_cast<int>(std::count_if(mHandler.mLog.begin(), mHandler.mLog.end(),
-                                          [&](const std::string& e) { return e[0] == kind; }));
+    return static_cast<int>(
+        std::count_if(mHandler.mLog.begin(), mHandler.mLog.end(), [&](const std::string& e) { return e[0] == kind; }));
   }
 
   // Presses at a layout point, moves the pointer by steps of (dx, dy) layout pixels and lets go,
@@ -99,10 +99,10 @@ protected:
   {
     switch (inside)
     {
-      case Inside::BeginEdit:
-      case Inside::EndEdit: Click(kSwitchRect.MW(), kSwitchRect.MH()); break;
-      case Inside::PerformEdit: Drag(kSliderRect.MW(), kSliderRect.MH(), 12.f, 0.f, 4); break;
-      case Inside::ResizeView: Drag(592.f, 592.f, 37.f, 37.f, 4); break;
+    case Inside::BeginEdit:
+    case Inside::EndEdit: Click(kSwitchRect.MW(), kSwitchRect.MH()); break;
+    case Inside::PerformEdit: Drag(kSliderRect.MW(), kSliderRect.MH(), 12.f, 0.f, 4); break;
+    case Inside::ResizeView: Drag(592.f, 592.f, 37.f, 37.f, 4); break;
     }
   }
 };

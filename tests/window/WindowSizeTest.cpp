@@ -78,7 +78,8 @@ protected:
     int other = 0;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        if ((x >= imageW || y >= imageH) && shot[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] != rgb)
+        if ((x >= imageW || y >= imageH)
+            && shot[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] != rgb)
           ++other;
     return other;
   }

@@ -30,7 +30,8 @@ TEST_F(WindowTest, OneViewAtATimeForTheEditorAndX11Only)
   EXPECT_EQ(mPlug->createView("other"), nullptr);
   EXPECT_EQ(mPlug->createView(nullptr), nullptr);
   EXPECT_EQ(v->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
-  for (FIDString other : {kPlatformTypeHWND, kPlatformTypeNSView, kPlatformTypeHIView, "", static_cast<const char*>(nullptr)})
+  for (FIDString other :
+       {kPlatformTypeHWND, kPlatformTypeNSView, kPlatformTypeHIView, "", static_cast<const char*>(nullptr)})
     EXPECT_EQ(v->isPlatformTypeSupported(other), kResultFalse);
   EXPECT_EQ(v->canResize(), kResultFalse);
   ViewRect r;
@@ -178,7 +179,8 @@ TEST_F(WindowTest, TheCornerAsksTheHostToResizeAndTheNextIdleTickKeepsTheScale)
   ASSERT_FALSE(mFrame.mResizeRequests.empty());
   EXPECT_EQ(mFrame.mResizeRequests.back().getWidth(), 750);
   EXPECT_EQ(mFrame.mResizeRequests.back().getHeight(), 750);
-  EXPECT_EQ(mFrame.mOnSizeInside, static_cast<int>(mFrame.mResizeRequests.size())) << "onSize came back inside every call";
+  EXPECT_EQ(mFrame.mOnSizeInside, static_cast<int>(mFrame.mResizeRequests.size()))
+      << "onSize came back inside every call";
   ViewRect r;
   ASSERT_EQ(mView->getSize(&r), kResultTrue);
   EXPECT_EQ(r.getWidth(), 750);

@@ -32,11 +32,7 @@ using namespace Steinberg;
 class SavedDisplay
 {
 public:
-  SavedDisplay()
-  : mHad(std::getenv("DISPLAY") != nullptr)
-  , mValue(mHad ? std::getenv("DISPLAY") : "")
-  {
-  }
+  SavedDisplay() : mHad(std::getenv("DISPLAY") != nullptr), mValue(mHad ? std::getenv("DISPLAY") : "") {}
   ~SavedDisplay()
   {
     if (mHad)
@@ -76,9 +72,9 @@ public:
   };
   std::vector<Fd> mFds;
   std::vector<Timer> mTimers;
-  int mIdleTicks = 0;            // ticks of 20 ms timers
-  int mChangesInCallbacks = 0;   // registrations changed from inside a callback
-  int mUnknownRemovals = 0;      // handlers unregistered that were never registered
+  int mIdleTicks = 0;          // ticks of 20 ms timers
+  int mChangesInCallbacks = 0; // registrations changed from inside a callback
+  int mUnknownRemovals = 0;    // handlers unregistered that were never registered
 
 private:
   template <class Entry, class Handler>

@@ -34,8 +34,8 @@ xcb_window_t Display::CreateParent(int w, int h)
   const xcb_window_t win = xcb_generate_id(mConn);
   const uint32_t values[1] = {mScreen->white_pixel};
   xcb_create_window(mConn, XCB_COPY_FROM_PARENT, win, mScreen->root, 0, 0, static_cast<uint16_t>(w),
-                    static_cast<uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, mScreen->root_visual,
-                    XCB_CW_BACK_PIXEL, values);
+                    static_cast<uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, mScreen->root_visual, XCB_CW_BACK_PIXEL,
+                    values);
   xcb_map_window(mConn, win);
   Sync();
   return win;

@@ -35,8 +35,8 @@ TEST_P(RealFFTSize, ForwardIsTheUnscaledDft)
   {
     std::complex<double> sum = 0.0;
     for (size_t t = 0; t < n; ++t)
-      sum += static_cast<double>(x[t]) *
-             std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k * t % n) / static_cast<double>(n));
+      sum += static_cast<double>(x[t])
+             * std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k * t % n) / static_cast<double>(n));
     worst = std::max(worst, std::abs(sum - std::complex<double>(re[k], im[k])));
     scale = std::max(scale, std::abs(sum));
   }

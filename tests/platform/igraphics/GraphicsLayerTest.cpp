@@ -11,11 +11,14 @@
 using namespace iplug::igraphics;
 using namespace qvtest;
 
-namespace {
+namespace
+{
 
-class GraphicsLayerTest : public ::testing::Test {
+class GraphicsLayerTest : public ::testing::Test
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     dir = ProcessDir("graphics-assets");
     std::filesystem::create_directories(dir);
     g = std::make_unique<IGraphics>(delegate, 600, 600, 60, 1.f);
@@ -23,7 +26,8 @@ protected:
     g->SetRecorder(&rec);
     g->SetClock([this] { return now; });
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g.reset();
     std::filesystem::remove_all(dir);
   }
@@ -36,34 +40,53 @@ protected:
 };
 
 // A control that counts what happens to it.
-class ProbeControl : public IControl {
+class ProbeControl : public IControl
+{
 public:
   using IControl::IControl;
   void Draw(IGraphics& g) override { g.FillRect(COLOR_RED, mRECT, &mBlend); }
-  void OnMouseDown(float, float, const IMouseMod& m) override { ++downs; lastMod = m; }
-  void OnMouseDrag(float, float, float dx, float dy, const IMouseMod&) override { dragX += dx; dragY += dy; }
+  void OnMouseDown(float, float, const IMouseMod& m) override
+  {
+    ++downs;
+    lastMod = m;
+  }
+  void OnMouseDrag(float, float, float dx, float dy, const IMouseMod&) override
+  {
+    dragX += dx;
+    dragY += dy;
+  }
   void OnMouseDblClick(float, float, const IMouseMod&) override { ++dbls; }
   void OnMouseWheel(float, float, const IMouseMod&, float d) override { wheel += d; }
-  void OnMouseOver(float x, float y, const IMouseMod& m) override { ++overs; IControl::OnMouseOver(x, y, m); }
+  void OnMouseOver(float x, float y, const IMouseMod& m) override
+  {
+    ++overs;
+    IControl::OnMouseOver(x, y, m);
+  }
   void OnRescale() override { ++rescales; }
   int downs = 0, dbls = 0, overs = 0, rescales = 0;
   float dragX = 0, dragY = 0, wheel = 0;
   IMouseMod lastMod;
 };
 
-}  // namespace
+} // namespace
 
-TEST(ResourceLookup, NamesAndSearchOrder) {
+TEST(ResourceLookup, NamesAndSearchOrder)
+{
   EXPECT_EQ(ScaledResourceName("Background.png", 1), "Background.png");
   EXPECT_EQ(ScaledResourceName("Background.png", 2), "Background@2x.png");
   EXPECT_EQ(ScaledResourceName("Poppins-Medium.ttf", 3), "Poppins-Medium@3x.ttf");
   EXPECT_EQ(ScaledResourceName("noext", 2), "noext@2x");
-  struct Case { int target; std::vector<int> order; };
+  struct Case
+  {
+    int target;
+    std::vector<int> order;
+  };
   for (const Case& c : {Case{1, {1, 3, 2}}, Case{2, {2, 3, 1}}, Case{3, {3, 2, 1}}, Case{4, {4, 3, 2, 1}}})
     EXPECT_EQ(ScaleSearchOrder(c.target), c.order) << "target " << c.target;
 }
 
-TEST_F(GraphicsLayerTest, BitmapLookupPrefersTargetScaleThenThreeThenDown) {
+TEST_F(GraphicsLayerTest, BitmapLookupPrefersTargetScaleThenThreeThenDown)
+{
   SolidFrames(dir + "/A.png", 10, 10, {COLOR_RED});
   SolidFrames(dir + "/A@2x.png", 20, 20, {COLOR_GREEN});
   SolidFrames(dir + "/A@3x.png", 30, 30, {COLOR_BLUE});
@@ -89,9 +112,11 @@ TEST_F(GraphicsLayerTest, BitmapLookupPrefersTargetScaleThenThreeThenDown) {
   EXPECT_TRUE(bare.LoadBitmap((dir + "/C.png").c_str()).IsValid());
 }
 
-TEST_F(GraphicsLayerTest, MissingOrBrokenImageGivesEmptyBitmapWithoutDividing) {
+TEST_F(GraphicsLayerTest, MissingOrBrokenImageGivesEmptyBitmapWithoutDividing)
+{
   std::ofstream(dir + "/Broken.png") << "not a png";
-  for (const char* name : {"Missing.png", "Broken.png"}) {
+  for (const char* name : {"Missing.png", "Broken.png"})
+  {
     const IBitmap b = g->LoadBitmap(name, 101);
     EXPECT_FALSE(b.IsValid()) << name;
     EXPECT_EQ(b.W(), 0);
@@ -110,7 +135,8 @@ TEST_F(GraphicsLayerTest, MissingOrBrokenImageGivesEmptyBitmapWithoutDividing) {
   (void)sw;
 }
 
-TEST_F(GraphicsLayerTest, BitmapFramesStackedAndSideBySideDrawTheirOwnPixels) {
+TEST_F(GraphicsLayerTest, BitmapFramesStackedAndSideBySideDrawTheirOwnPixels)
+{
   const std::vector<IColor> colors{COLOR_RED, COLOR_GREEN, COLOR_BLUE, COLOR_WHITE};
   SolidFrames(dir + "/V.png", 10, 40, colors, false);
   SolidFrames(dir + "/H.png", 40, 10, colors, true);
@@ -122,15 +148,17 @@ TEST_F(GraphicsLayerTest, BitmapFramesStackedAndSideBySideDrawTheirOwnPixels) {
   ASSERT_EQ(h.FH(), 10);
 
   g->BeginFrame();
-  for (int f = 1; f <= 4; ++f) {
+  for (int f = 1; f <= 4; ++f)
+  {
     g->DrawBitmap(v, IRECT(20.f * f, 0, 20.f * f + 10, 10), f);
     g->DrawBitmap(h, IRECT(20.f * f, 20, 20.f * f + 10, 30), f);
   }
-  g->DrawBitmap(v, IRECT(0, 40, 10, 50), 0);   // limited to frame 1
-  g->DrawBitmap(v, IRECT(0, 60, 10, 70), 99);  // limited to frame 4
+  g->DrawBitmap(v, IRECT(0, 40, 10, 50), 0);  // limited to frame 1
+  g->DrawBitmap(v, IRECT(0, 60, 10, 70), 99); // limited to frame 4
   g->EndFrame();
 
-  for (int f = 1; f <= 4; ++f) {
+  for (int f = 1; f <= 4; ++f)
+  {
     EXPECT_EQ(PixelAt(*g, 20 * f + 5, 5), colors[f - 1]) << "vertical frame " << f;
     EXPECT_EQ(PixelAt(*g, 20 * f + 5, 25), colors[f - 1]) << "horizontal frame " << f;
   }
@@ -147,18 +175,21 @@ TEST_F(GraphicsLayerTest, BitmapFramesStackedAndSideBySideDrawTheirOwnPixels) {
 // A double-resolution strip with frames an odd number of pixels long, drawn at layout size and
 // below it (from its layout-sized copy): each frame shows its own colour and nothing of its
 // neighbours, stacked or side by side.
-TEST_F(GraphicsLayerTest, DoubleResolutionFramesAtOrBelowLayoutSizeKeepToTheirFrame) {
+TEST_F(GraphicsLayerTest, DoubleResolutionFramesAtOrBelowLayoutSizeKeepToTheirFrame)
+{
   const std::vector<IColor> colors{COLOR_RED, COLOR_GREEN, COLOR_BLUE};
   SolidFrames(dir + "/Odd@2x.png", 41, 123, colors, false);
   SolidFrames(dir + "/OddH@2x.png", 123, 41, colors, true);
-  for (float scale : {1.f, 0.67f}) {
+  for (float scale : {1.f, 0.67f})
+  {
     g->Resize(600, 600, scale, false);
     const IBitmap v = g->LoadBitmap("Odd.png", 3, false), h = g->LoadBitmap("OddH.png", 3, true);
     ASSERT_EQ(v.FH(), 20);
     ASSERT_EQ(h.FW(), 20);
     g->BeginFrame();
     g->FillRect(COLOR_BLACK, g->GetBounds());
-    for (int f = 1; f <= 3; ++f) {
+    for (int f = 1; f <= 3; ++f)
+    {
       g->DrawBitmap(v, IRECT(30.f * f, 0, 30.f * f + 20, 20), f);
       g->DrawBitmap(h, IRECT(30.f * f, 40, 30.f * f + 20, 60), f);
     }
@@ -167,18 +198,27 @@ TEST_F(GraphicsLayerTest, DoubleResolutionFramesAtOrBelowLayoutSizeKeepToTheirFr
     for (int f = 1; f <= 3; ++f)
       for (float top : {0.f, 40.f})
         for (int y = static_cast<int>(std::ceil(top * scale)); y + 1 <= static_cast<int>((top + 20) * scale); ++y)
-          for (int x = static_cast<int>(std::ceil(30 * f * scale)); x + 1 <= static_cast<int>((30 * f + 20) * scale); ++x)
-            ASSERT_EQ(PixelAt(*g, x, y), colors[static_cast<size_t>(f - 1)]) << scale << " frame " << f << " at " << x << ", " << y;
+          for (int x = static_cast<int>(std::ceil(30 * f * scale)); x + 1 <= static_cast<int>((30 * f + 20) * scale);
+               ++x)
+            ASSERT_EQ(PixelAt(*g, x, y), colors[static_cast<size_t>(f - 1)])
+                << scale << " frame " << f << " at " << x << ", " << y;
   }
 }
 
-TEST_F(GraphicsLayerTest, BitmapControlFrameRuleAndBlend) {
+TEST_F(GraphicsLayerTest, BitmapControlFrameRuleAndBlend)
+{
   std::vector<IColor> many(101, COLOR_BLACK);
   SolidFrames(dir + "/Meter.png", 4, 101 * 2, many);
-  auto* meter = g->AttachControl(new IBitmapControl(38, 492, g->LoadBitmap("Meter.png", 101), kNoParameter, EBlend::Add), 0);
+  auto* meter =
+      g->AttachControl(new IBitmapControl(38, 492, g->LoadBitmap("Meter.png", 101), kNoParameter, EBlend::Add), 0);
   EXPECT_EQ(meter->GetRECT(), IRECT(38, 492, 42, 494));
-  struct Case { double value; int frame; };
-  for (const Case& c : {Case{0.0, 1}, Case{0.004, 1}, Case{0.005, 2}, Case{0.5, 51}, Case{1.0, 101}}) {
+  struct Case
+  {
+    double value;
+    int frame;
+  };
+  for (const Case& c : {Case{0.0, 1}, Case{0.004, 1}, Case{0.005, 2}, Case{0.5, 51}, Case{1.0, 101}})
+  {
     meter->SetValueFromDelegate(c.value);
     rec.Clear();
     g->Draw();
@@ -192,13 +232,20 @@ TEST_F(GraphicsLayerTest, BitmapControlFrameRuleAndBlend) {
   EXPECT_EQ(g->GetControlWithTag(kNoTag), nullptr);
 }
 
-TEST_F(GraphicsLayerTest, TextIsPlacedByItsAlignments) {
+TEST_F(GraphicsLayerTest, TextIsPlacedByItsAlignments)
+{
   const IRECT r(100, 100, 200, 140);
-  struct Case { EAlign a; EVAlign v; };
-  const Case cases[] = {{EAlign::Near, EVAlign::Top}, {EAlign::Center, EVAlign::Middle}, {EAlign::Far, EVAlign::Bottom}};
+  struct Case
+  {
+    EAlign a;
+    EVAlign v;
+  };
+  const Case cases[] = {
+      {EAlign::Near, EVAlign::Top}, {EAlign::Center, EVAlign::Middle}, {EAlign::Far, EVAlign::Bottom}};
   g->BeginFrame();
-  for (const Case& c : cases) g->DrawText(IText(17.f, COLOR_RED, "NoSuchFont", c.a, c.v), "0.0 dB", r);
-  g->DrawText(IText(), "", r);  // empty text draws nothing
+  for (const Case& c : cases)
+    g->DrawText(IText(17.f, COLOR_RED, "NoSuchFont", c.a, c.v), "0.0 dB", r);
+  g->DrawText(IText(), "", r); // empty text draws nothing
   g->EndFrame();
   const auto ops = OpsOf(rec, DrawOp::Kind::Text);
   ASSERT_EQ(ops.size(), 3u);
@@ -216,7 +263,8 @@ TEST_F(GraphicsLayerTest, TextIsPlacedByItsAlignments) {
 
 // Text and bitmaps at positions, sizes or angles that are not numbers draw nothing, and neither
 // the rest of the frame nor later text measurement suffers for them.
-TEST_F(GraphicsLayerTest, UnusableTextAndBitmapGeometryDrawsNothingAndSpoilsNothing) {
+TEST_F(GraphicsLayerTest, UnusableTextAndBitmapGeometryDrawsNothingAndSpoilsNothing)
+{
   SolidFrames(dir + "/G.png", 10, 10, {COLOR_GREEN});
   const IBitmap bmp = g->LoadBitmap("G.png");
   ASSERT_TRUE(bmp.IsValid());
@@ -230,15 +278,18 @@ TEST_F(GraphicsLayerTest, UnusableTextAndBitmapGeometryDrawsNothingAndSpoilsNoth
       [&] { g->DrawText(IText(0.f, COLOR_RED), "abc", IRECT(0, 0, 50, 50)); },
       [&] { g->DrawText(IText(-5.f, COLOR_RED), "abc", IRECT(0, 0, 50, 50)); },
       [&] { g->DrawText(IText(1e5f, COLOR_RED), "abc", IRECT(0, 0, 50, 50)); },
-      [&] { g->DrawText(IText(17.f, COLOR_RED, nullptr, EAlign::Center, EVAlign::Middle, nan), "abc", IRECT(0, 0, 50, 50)); },
+      [&] {
+        g->DrawText(IText(17.f, COLOR_RED, nullptr, EAlign::Center, EVAlign::Middle, nan), "abc", IRECT(0, 0, 50, 50));
+      },
       [&] { g->DrawText(good, "abc", IRECT(nan, 0, 50, 50)); },
-      [&] { g->DrawText(good, "a\xe9z", IRECT(0, 0, 50, 50)); },  // not UTF-8
-      [&] { g->DrawText(good, "\xed\xa0\x80", IRECT(0, 0, 50, 50)); },  // a surrogate
+      [&] { g->DrawText(good, "a\xe9z", IRECT(0, 0, 50, 50)); },       // not UTF-8
+      [&] { g->DrawText(good, "\xed\xa0\x80", IRECT(0, 0, 50, 50)); }, // a surrogate
       [&] { g->DrawBitmap(bmp, IRECT(nan, 0, 10, 10), 1); },
       [&] { g->DrawBitmap(bmp, IRECT(0, 0, 10, 10), nan, 0.f); },
       [&] { g->DrawBitmap(bmp, IRECT(0, 0, 10, 10), 0.f, inf); },
   };
-  for (size_t i = 0; i < std::size(cases); ++i) {
+  for (size_t i = 0; i < std::size(cases); ++i)
+  {
     g->BeginFrame();
     g->FillRect(COLOR_BLACK, g->GetBounds());
     cases[i]();
@@ -250,9 +301,11 @@ TEST_F(GraphicsLayerTest, UnusableTextAndBitmapGeometryDrawsNothingAndSpoilsNoth
   }
 }
 
-TEST_F(GraphicsLayerTest, TrueTypeFontDrawsInsideItsRectangle) {
+TEST_F(GraphicsLayerTest, TrueTypeFontDrawsInsideItsRectangle)
+{
   const std::string font = QV_FONT_PATH;
-  if (!std::filesystem::exists(font)) GTEST_SKIP() << "font not fetched: run scripts/fetch-assets";
+  if (!std::filesystem::exists(font))
+    GTEST_SKIP() << "font not fetched: run scripts/fetch-assets";
   std::filesystem::copy_file(font, dir + "/Poppins-Medium.ttf");
   EXPECT_TRUE(g->LoadFont("Poppins-Medium", "Poppins-Medium.ttf"));
   EXPECT_FALSE(g->LoadFont("Other", "NoSuchFile.ttf"));
@@ -267,9 +320,11 @@ TEST_F(GraphicsLayerTest, TrueTypeFontDrawsInsideItsRectangle) {
   g->WritePNG(SnapshotPath("text-0.0dB"));
   int red = 0, outside = 0;
   for (int y = 550; y < 595; ++y)
-    for (int x = 430; x < 510; ++x) {
+    for (int x = 430; x < 510; ++x)
+    {
       const IColor p = PixelAt(*g, x, y);
-      if (p.R > 200 && p.G < 120) (r.Contains(x + 0.5f, y + 0.5f) ? red : outside)++;
+      if (p.R > 200 && p.G < 120)
+        (r.Contains(x + 0.5f, y + 0.5f) ? red : outside)++;
     }
   EXPECT_GT(red, 40);
   EXPECT_EQ(outside, 0);
@@ -277,17 +332,22 @@ TEST_F(GraphicsLayerTest, TrueTypeFontDrawsInsideItsRectangle) {
 
 // Text is measured in layout pixels and drawn at the draw scale: its advances must scale with
 // it, or centred text drifts off its rectangle's centre at the editor's smaller and larger scales.
-TEST(GraphicsText, CentredTextStaysCentredAtEveryDrawScale) {
-  for (float scale : {0.67f, 1.f, 1.5f}) {
+TEST(GraphicsText, CentredTextStaysCentredAtEveryDrawScale)
+{
+  for (float scale : {0.67f, 1.f, 1.5f})
+  {
     IGraphics g(nullptr, 600, 600, 60, scale);
-    if (std::filesystem::exists(QV_FONT_PATH)) g.LoadFont("Poppins-Medium", QV_FONT_PATH);
+    if (std::filesystem::exists(QV_FONT_PATH))
+      g.LoadFont("Poppins-Medium", QV_FONT_PATH);
     g.BeginFrame();
-    g.DrawText(IText(17.f, COLOR_RED, "Poppins-Medium", EAlign::Center, EVAlign::Bottom), "-6.0 dB", IRECT(441, 566, 501, 588));
+    g.DrawText(IText(17.f, COLOR_RED, "Poppins-Medium", EAlign::Center, EVAlign::Bottom), "-6.0 dB",
+               IRECT(441, 566, 501, 588));
     g.EndFrame();
     int minX = g.SurfaceWidth(), maxX = -1;
     for (int y = 0; y < g.SurfaceHeight(); ++y)
       for (int x = 0; x < g.SurfaceWidth(); ++x)
-        if (PixelAt(g, x, y).A > 0) {
+        if (PixelAt(g, x, y).A > 0)
+        {
           minX = std::min(minX, x);
           maxX = std::max(maxX, x + 1);
         }
@@ -297,7 +357,8 @@ TEST(GraphicsText, CentredTextStaysCentredAtEveryDrawScale) {
   }
 }
 
-TEST_F(GraphicsLayerTest, ResizeKeepsScaleAndSizeWithinLimits) {
+TEST_F(GraphicsLayerTest, ResizeKeepsScaleAndSizeWithinLimits)
+{
   g->SetScaleConstraints(0.67f, 1.5f);
   g->SetSizeConstraints(300, 1200, 300, 1200);
   auto* probe = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(10, 10, 20, 20))));
@@ -305,10 +366,20 @@ TEST_F(GraphicsLayerTest, ResizeKeepsScaleAndSizeWithinLimits) {
   g->Resize(600, 600, 1.f);
   EXPECT_EQ(probe->rescales, 0) << "nothing changed, nothing rescaled";
 
-  struct Case { int w, h; float scale; int ew, eh; float escale; };
-  const Case cases[] = {{600, 600, 1.5f, 600, 600, 1.5f}, {600, 600, 2.f, 600, 600, 1.5f}, {600, 600, 0.5f, 600, 600, 0.67f},
-                        {100, 5000, 1.f, 300, 1200, 1.f}, {600, 600, std::nanf(""), 600, 600, 1.f}};
-  for (const Case& c : cases) {
+  struct Case
+  {
+    int w, h;
+    float scale;
+    int ew, eh;
+    float escale;
+  };
+  const Case cases[] = {{600, 600, 1.5f, 600, 600, 1.5f},
+                        {600, 600, 2.f, 600, 600, 1.5f},
+                        {600, 600, 0.5f, 600, 600, 0.67f},
+                        {100, 5000, 1.f, 300, 1200, 1.f},
+                        {600, 600, std::nanf(""), 600, 600, 1.f}};
+  for (const Case& c : cases)
+  {
     g->Resize(c.w, c.h, c.scale);
     EXPECT_EQ(g->Width(), c.ew);
     EXPECT_EQ(g->Height(), c.eh);
@@ -329,10 +400,19 @@ TEST_F(GraphicsLayerTest, ResizeKeepsScaleAndSizeWithinLimits) {
   EXPECT_EQ(g->SurfaceHeight(), 900);
 }
 
-TEST(GraphicsContext, UnusableSizesAndScalesAreLimited) {
-  struct Case { int w, h; float scale; int ew, eh; float escale; };
-  const Case cases[] = {{100000, -5, std::nanf(""), 4096, 1, 1.f}, {600, 600, -1.f, 600, 600, 1.f}, {600, 600, 50.f, 600, 600, 4.f}};
-  for (const Case& c : cases) {
+TEST(GraphicsContext, UnusableSizesAndScalesAreLimited)
+{
+  struct Case
+  {
+    int w, h;
+    float scale;
+    int ew, eh;
+    float escale;
+  };
+  const Case cases[] = {
+      {100000, -5, std::nanf(""), 4096, 1, 1.f}, {600, 600, -1.f, 600, 600, 1.f}, {600, 600, 50.f, 600, 600, 4.f}};
+  for (const Case& c : cases)
+  {
     IGraphics g(nullptr, c.w, c.h, 60, c.scale);
     EXPECT_EQ(g.Width(), c.ew);
     EXPECT_EQ(g.Height(), c.eh);
@@ -341,7 +421,8 @@ TEST(GraphicsContext, UnusableSizesAndScalesAreLimited) {
   }
 }
 
-TEST_F(GraphicsLayerTest, CornerResizerScalesSoTheGrabbedPointFollowsThePointer) {
+TEST_F(GraphicsLayerTest, CornerResizerScalesSoTheGrabbedPointFollowsThePointer)
+{
   g->SetScaleConstraints(0.67f, 1.5f);
   g->AttachCornerResizer(EUIResizerMode::Scale, false, COLOR_GRAY, COLOR_GRAY, COLOR_GRAY, 17.f);
   ASSERT_NE(g->GetCornerResizer(), nullptr);
@@ -371,7 +452,8 @@ TEST_F(GraphicsLayerTest, CornerResizerScalesSoTheGrabbedPointFollowsThePointer)
   EXPECT_EQ(rec.Ops().back().color, COLOR_GRAY);
 }
 
-TEST_F(GraphicsLayerTest, MouseDispatchWithModifiersDoubleClickWheelAndDisabling) {
+TEST_F(GraphicsLayerTest, MouseDispatchWithModifiersDoubleClickWheelAndDisabling)
+{
   auto* a = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 100, 100))));
   auto* b = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(50, 50, 150, 150))));
 
@@ -380,7 +462,7 @@ TEST_F(GraphicsLayerTest, MouseDispatchWithModifiersDoubleClickWheelAndDisabling
   EXPECT_TRUE(b->lastMod.S);
   EXPECT_TRUE(b->lastMod.A);
   g->OnMouseDrag(80, 70, IMouseMod());
-  g->OnMouseDrag(300, 300, IMouseMod());  // a captured drag goes on outside the control
+  g->OnMouseDrag(300, 300, IMouseMod()); // a captured drag goes on outside the control
   EXPECT_FLOAT_EQ(b->dragX, 225.f);
   EXPECT_FLOAT_EQ(b->dragY, 225.f);
   g->OnMouseUp(300, 300, IMouseMod());
@@ -423,7 +505,8 @@ TEST_F(GraphicsLayerTest, MouseDispatchWithModifiersDoubleClickWheelAndDisabling
   EXPECT_FLOAT_EQ(a->wheel, 2.f);
 }
 
-TEST_F(GraphicsLayerTest, DisableControlReachesEveryControlOfTheParameter) {
+TEST_F(GraphicsLayerTest, DisableControlReachesEveryControlOfTheParameter)
+{
   auto* s1 = g->AttachControl(new IBSwitchControl(0, 0, IBitmap(), 5));
   auto* s2 = g->AttachControl(new IBSwitchControl(0, 0, IBitmap(), 5));
   auto* other = g->AttachControl(new IBSwitchControl(0, 0, IBitmap(), 4));
@@ -435,7 +518,8 @@ TEST_F(GraphicsLayerTest, DisableControlReachesEveryControlOfTheParameter) {
   EXPECT_FALSE(other->IsDisabled());
 }
 
-TEST_F(GraphicsLayerTest, SwitchStepsThroughItsFramesAndPassesTheParameterOn) {
+TEST_F(GraphicsLayerTest, SwitchStepsThroughItsFramesAndPassesTheParameterOn)
+{
   WriteEditorAssets(dir);
   auto* sw = g->AttachControl(new IBSwitchControl(532, 534, g->LoadBitmap("BypassBtn.png", 2), 0));
   EXPECT_EQ(sw->GetRECT(), IRECT(532, 534, 561, 563));
@@ -455,17 +539,20 @@ TEST_F(GraphicsLayerTest, SwitchStepsThroughItsFramesAndPassesTheParameterOn) {
   EXPECT_EQ(ops[0]->frame, 2);
   EXPECT_EQ(ops[0]->srcY, 29.5f);
   for (int x : {532, 546, 560})
-    for (int y : {534, 548, 562}) EXPECT_EQ(PixelAt(*g, x, y), IColor(255, 230, 40, 40)) << x << ", " << y;
+    for (int y : {534, 548, 562})
+      EXPECT_EQ(PixelAt(*g, x, y), IColor(255, 230, 40, 40)) << x << ", " << y;
 
   g->OnMouseDown(540, 540, IMouseMod());
   EXPECT_EQ(sw->GetValue(), 0.0);
   rec.Clear();
   g->Draw();
   EXPECT_EQ(OpsOf(rec, DrawOp::Kind::Bitmap).at(0)->frame, 1);
-  for (int y : {534, 562}) EXPECT_EQ(PixelAt(*g, 546, y), IColor(255, 60, 60, 60)) << y;
+  for (int y : {534, 562})
+    EXPECT_EQ(PixelAt(*g, 546, y), IColor(255, 60, 60, 60)) << y;
 }
 
-TEST_F(GraphicsLayerTest, ButtonRunsItsActionAndAnimatesBackAfter100ms) {
+TEST_F(GraphicsLayerTest, ButtonRunsItsActionAndAnimatesBackAfter100ms)
+{
   WriteEditorAssets(dir);
   const IBitmap blue = g->LoadBitmap("BlueBtn.png", 2);
   auto* plain = g->AttachControl(new IBButtonControl(260, 534, blue));
@@ -498,7 +585,8 @@ TEST_F(GraphicsLayerTest, ButtonRunsItsActionAndAnimatesBackAfter100ms) {
   EXPECT_EQ(ops[1]->frame, 2);
 }
 
-TEST_F(GraphicsLayerTest, ValuesFromTheDelegateMoveControlsButNotOneHeldByTheMouse) {
+TEST_F(GraphicsLayerTest, ValuesFromTheDelegateMoveControlsButNotOneHeldByTheMouse)
+{
   WriteEditorAssets(dir);
   auto* knob = g->AttachControl(new IBKnobControl(IRECT(0, 0, 60, 60), g->LoadBitmap("TrimKnob.png", 101), 8));
   EXPECT_DOUBLE_EQ(knob->GetValue(), 0.5) << "starts at the parameter's value";
@@ -513,7 +601,8 @@ TEST_F(GraphicsLayerTest, ValuesFromTheDelegateMoveControlsButNotOneHeldByTheMou
   EXPECT_EQ(delegate.Count("send"), 0) << "values from the delegate are not sent back";
 }
 
-TEST_F(GraphicsLayerTest, TypedValueEntryTakesKeysAndAppliesTheValue) {
+TEST_F(GraphicsLayerTest, TypedValueEntryTakesKeysAndAppliesTheValue)
+{
   auto* knob = g->AttachControl(new IBKnobControl(IRECT(441, 524, 501, 584), IBitmap(), 8));
   knob->DisablePrompt(false);
   knob->PromptUserInput(0);
@@ -523,7 +612,8 @@ TEST_F(GraphicsLayerTest, TypedValueEntryTakesKeysAndAppliesTheValue) {
   EXPECT_EQ(e->bounds, IRECT(451, 546, 491, 562));
   EXPECT_EQ(e->text.mVAlign, EVAlign::Middle);
 
-  for (const char* k : {"-", "2", ".", "5", "x"}) g->OnKeyDown(0, 0, IKeyPress(k));
+  for (const char* k : {"-", "2", ".", "5", "x"})
+    g->OnKeyDown(0, 0, IKeyPress(k));
   g->OnKeyDown(0, 0, IKeyPress(EVKey::Backspace));
   EXPECT_EQ(g->GetTextEntry()->str, "-2.5");
   rec.Clear();
@@ -537,8 +627,15 @@ TEST_F(GraphicsLayerTest, TypedValueEntryTakesKeysAndAppliesTheValue) {
 
   // Escape leaves the parameter alone, and so does text that holds no number; out-of-range text
   // is limited to the range.
-  struct Case { const char* typed; bool commit; double expect; };
-  for (const Case& c : {Case{"4", false, -2.5}, Case{"99", true, 6.0}, Case{"abc", true, 6.0}, Case{"-100", true, -6.0}}) {
+  struct Case
+  {
+    const char* typed;
+    bool commit;
+    double expect;
+  };
+  for (const Case& c :
+       {Case{"4", false, -2.5}, Case{"99", true, 6.0}, Case{"abc", true, 6.0}, Case{"-100", true, -6.0}})
+  {
     knob->PromptUserInput(0);
     g->OnKeyDown(0, 0, IKeyPress(c.typed));
     g->OnKeyDown(0, 0, IKeyPress(c.commit ? EVKey::Return : EVKey::Escape));
@@ -556,7 +653,8 @@ TEST_F(GraphicsLayerTest, TypedValueEntryTakesKeysAndAppliesTheValue) {
   // Control characters and endless typing do not get in.
   knob->PromptUserInput(0);
   g->OnKeyDown(0, 0, IKeyPress(std::string("\x01\x7f", 2)));
-  for (int i = 0; i < 200; ++i) g->OnKeyDown(0, 0, IKeyPress("1"));
+  for (int i = 0; i < 200; ++i)
+    g->OnKeyDown(0, 0, IKeyPress("1"));
   EXPECT_LE(g->GetTextEntry()->str.size(), 64u);
   // A press elsewhere ends the entry and applies it.
   g->OnMouseDown(5, 5, IMouseMod());
@@ -565,7 +663,8 @@ TEST_F(GraphicsLayerTest, TypedValueEntryTakesKeysAndAppliesTheValue) {
   EXPECT_FALSE(g->OnKeyDown(0, 0, IKeyPress("1"))) << "no entry open, key not taken";
 }
 
-TEST_F(GraphicsLayerTest, PromptNeedsAParameterWithoutValueTextsAndAnEnabledPrompt) {
+TEST_F(GraphicsLayerTest, PromptNeedsAParameterWithoutValueTextsAndAnEnabledPrompt)
+{
   auto* sw = g->AttachControl(new IBSwitchControl(0, 0, IBitmap(), 0));
   auto* knob = g->AttachControl(new IBKnobControl(IRECT(100, 100, 160, 160), IBitmap(), 8));
   knob->PromptUserInput(0);
@@ -578,10 +677,12 @@ TEST_F(GraphicsLayerTest, PromptNeedsAParameterWithoutValueTextsAndAnEnabledProm
   EXPECT_EQ(g->GetTextEntry(), nullptr) << "no such value";
 }
 
-TEST_F(GraphicsLayerTest, FrameworkSliderJumpsToThePointerAndHidesTheCursor) {
+TEST_F(GraphicsLayerTest, FrameworkSliderJumpsToThePointerAndHidesTheCursor)
+{
   WriteEditorAssets(dir);
-  auto* s = static_cast<IBSliderControl*>(g->AttachControl(new IBSliderControl(
-      331, 46, 242, g->LoadBitmap("WidthKnob.png"), g->LoadBitmap("WidthKnobBkg.png"), 1, EDirection::Horizontal, 1.0)));
+  auto* s = static_cast<IBSliderControl*>(
+      g->AttachControl(new IBSliderControl(331, 46, 242, g->LoadBitmap("WidthKnob.png"),
+                                           g->LoadBitmap("WidthKnobBkg.png"), 1, EDirection::Horizontal, 1.0)));
   g->OnMouseDown(331 + 9 + 112, 50, IMouseMod());
   EXPECT_DOUBLE_EQ(s->GetValue(), 0.5);
   EXPECT_TRUE(g->IsCursorHidden());
@@ -593,14 +694,15 @@ TEST_F(GraphicsLayerTest, FrameworkSliderJumpsToThePointerAndHidesTheCursor) {
   EXPECT_DOUBLE_EQ(s->GetValue(), 0.78);
 }
 
-TEST(EditorDelegateLink, OpenMovesControlsToTheParametersAndCloseUnhooks) {
+TEST(EditorDelegateLink, OpenMovesControlsToTheParametersAndCloseUnhooks)
+{
   TestDelegate delegate;
   delegate.GetParam(8)->Set(3.0);
   IControl* knob = nullptr;
   delegate.mMakeGraphicsFunc = [&] { return MakeGraphics(delegate, 600, 600, 60, 1.f); };
   delegate.mLayoutFunc = [&](IGraphics* g) {
     knob = g->AttachControl(new IBKnobControl(IRECT(441, 524, 501, 584), IBitmap(), 8));
-    knob->SetValue(0.0);  // the delegate, not the layout, brings it to the parameter
+    knob->SetValue(0.0); // the delegate, not the layout, brings it to the parameter
   };
   IGraphics* g = delegate.OpenEditor();
   ASSERT_NE(g, nullptr);
@@ -618,41 +720,55 @@ TEST(EditorDelegateLink, OpenMovesControlsToTheParametersAndCloseUnhooks) {
 
   delegate.CloseEditor();
   EXPECT_FALSE(delegate.mSetControlValuesFunc);
-  delegate.SendParameterValueFromDelegate(8, 0.5, true);  // no window: nothing to move, no crash
+  delegate.SendParameterValueFromDelegate(8, 0.5, true); // no window: nothing to move, no crash
 }
 
-TEST(DisplayText, ValueThenBlankAndLabelWhenThereIsOne) {
+TEST(DisplayText, ValueThenBlankAndLabelWhenThereIsOne)
+{
   TestDelegate d;
   d.GetParam(8)->Set(-1.5);
-  struct Case { int idx; const char* text; };
-  for (const Case& c : {Case{8, "-1.5 dB"}, Case{5, "100 %"}, Case{1, "100"}, Case{0, "Process"}}) {
+  struct Case
+  {
+    int idx;
+    const char* text;
+  };
+  for (const Case& c : {Case{8, "-1.5 dB"}, Case{5, "100 %"}, Case{1, "100"}, Case{0, "Process"}})
+  {
     std::string s = "stale";
     GetDisplayWithLabel(*d.GetParam(c.idx), s, true);
     EXPECT_EQ(s, c.text);
   }
 }
 
-namespace {
+namespace
+{
 
 // What a window system subclass sees through the platform hooks.
-class WindowedGraphics : public IGraphics {
+class WindowedGraphics : public IGraphics
+{
 public:
   using IGraphics::IGraphics;
   int presents = 0, hides = 0, shows = 0;
   int windowW = 0, windowH = 0;
 
 protected:
-  void PlatformPresent(cairo_surface_t* image) override {
+  void PlatformPresent(cairo_surface_t* image) override
+  {
     ++presents;
     EXPECT_EQ(cairo_image_surface_get_width(image), SurfaceWidth());
   }
-  void PlatformResize(int w, int h) override { windowW = w; windowH = h; }
+  void PlatformResize(int w, int h) override
+  {
+    windowW = w;
+    windowH = h;
+  }
   void PlatformHideCursor(bool hide) override { ++(hide ? hides : shows); }
 };
 
-}  // namespace
+} // namespace
 
-TEST(WindowHooks, FramesPresentOnlyWhenDirtyAndResizeReachesTheWindow) {
+TEST(WindowHooks, FramesPresentOnlyWhenDirtyAndResizeReachesTheWindow)
+{
   TestDelegate delegate;
   WindowedGraphics g(delegate, 600, 600, 60, 1.f);
   g.SetScaleConstraints(0.67f, 1.5f);

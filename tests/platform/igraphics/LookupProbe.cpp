@@ -8,14 +8,16 @@
 
 using namespace iplug::igraphics;
 
-extern "C" __attribute__((visibility("default"))) const char* LookupProbeResources() {
+extern "C" __attribute__((visibility("default"))) const char* LookupProbeResources()
+{
   static std::string folder;
   folder = OwnBundleResources().value_or("");
   return folder.c_str();
 }
 
 // Whether a graphics context with a bundle identifier finds the bitmap, and its layout width.
-extern "C" __attribute__((visibility("default"))) int LookupProbeBitmapWidth(const char* name) {
+extern "C" __attribute__((visibility("default"))) int LookupProbeBitmapWidth(const char* name)
+{
   IGraphics g(static_cast<IGraphicsDelegate*>(nullptr), 100, 100);
   g.SetBundleID("com.example.probe");
   const IBitmap b = g.LoadBitmap(name);

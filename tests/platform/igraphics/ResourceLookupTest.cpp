@@ -1,8 +1,8 @@
 // Where the editor's files are found: the bundle a module lies in, the shared folder under the
 // user's Music folder, and the order of the places searched.
 
-#include "EditorTestSupport.h"
 #include "ResourceLookup.h"
+#include "EditorTestSupport.h"
 
 #include <dlfcn.h>
 
@@ -12,52 +12,67 @@
 using namespace iplug::igraphics;
 using namespace qvtest;
 
-namespace {
+namespace
+{
 
-void Touch(const std::filesystem::path& p) {
+void Touch(const std::filesystem::path& p)
+{
   std::filesystem::create_directories(p.parent_path());
   std::ofstream(p) << "x";
 }
 
 // Sets HOME for the life of the object.
-class ScopedHome {
+class ScopedHome
+{
 public:
-  explicit ScopedHome(const std::string& home) {
-    if (const char* old = std::getenv("HOME")) mOld = old;
+  explicit ScopedHome(const std::string& home)
+  {
+    if (const char* old = std::getenv("HOME"))
+      mOld = old;
     ::setenv("HOME", home.c_str(), 1);
   }
-  ~ScopedHome() {
-    if (mOld.empty()) ::unsetenv("HOME");
-    else ::setenv("HOME", mOld.c_str(), 1);
+  ~ScopedHome()
+  {
+    if (mOld.empty())
+      ::unsetenv("HOME");
+    else
+      ::setenv("HOME", mOld.c_str(), 1);
   }
 
 private:
   std::string mOld;
 };
 
-}  // namespace
+} // namespace
 
-TEST(ResourceLookup, BundleResourcesBelongToAModuleInsideContents) {
+TEST(ResourceLookup, BundleResourcesBelongToAModuleInsideContents)
+{
   const std::filesystem::path root = ProcessDir("bundles");
   std::filesystem::remove_all(root);
   Touch(root / "A.vst3/Contents/x86_64-linux/A.so");
   std::filesystem::create_directories(root / "A.vst3/Contents/Resources");
-  Touch(root / "B.vst3/Contents/x86_64-linux/B.so");  // a bundle without resources
-  Touch(root / "lib/C.so");                           // no bundle at all
+  Touch(root / "B.vst3/Contents/x86_64-linux/B.so"); // a bundle without resources
+  Touch(root / "lib/C.so");                          // no bundle at all
 
-  struct Case { std::string module; std::optional<std::string> resources; };
+  struct Case
+  {
+    std::string module;
+    std::optional<std::string> resources;
+  };
   const Case cases[] = {
       {(root / "A.vst3/Contents/x86_64-linux/A.so").string(), (root / "A.vst3/Contents/Resources").string()},
       {(root / "B.vst3/Contents/x86_64-linux/B.so").string(), std::nullopt},
       {(root / "lib/C.so").string(), std::nullopt},
       {"", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(BundleResourcesOfModule(c.module), c.resources) << c.module;
+  for (const Case& c : cases)
+    EXPECT_EQ(BundleResourcesOfModule(c.module), c.resources) << c.module;
   EXPECT_EQ(OwnBundleResources(), std::nullopt) << "a test program lies in no bundle";
   std::filesystem::remove_all(root);
 }
 
-TEST(ResourceLookup, ALoadedModuleFindsItsOwnBundle) {
+TEST(ResourceLookup, ALoadedModuleFindsItsOwnBundle)
+{
   void* module = ::dlopen(QV_LOOKUP_PROBE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << ::dlerror();
   auto resources = reinterpret_cast<const char* (*)()>(::dlsym(module, "LookupProbeResources"));
@@ -70,7 +85,8 @@ TEST(ResourceLookup, ALoadedModuleFindsItsOwnBundle) {
   ::dlclose(module);
 }
 
-TEST(ResourceLookup, AddedFoldersThenTheBundleThenTheSharedFolderThenThePath) {
+TEST(ResourceLookup, AddedFoldersThenTheBundleThenTheSharedFolderThenThePath)
+{
   const std::filesystem::path root = ProcessDir("lookup-order");
   std::filesystem::remove_all(root);
   const ScopedHome home((root / "home").string());

@@ -3,26 +3,30 @@
 // module's exit) leaves what an open editor holds drawable. Also the files a library carries in
 // itself: where they come in the lookup, and bytes that are no image or font.
 
+#include "SharedResources.h"
 #include "EditorTestSupport.h"
 #include "ResourceLookup.h"
-#include "SharedResources.h"
 
 #include <cairo.h>
 
 using namespace iplug::igraphics;
 using namespace qvtest;
 
-namespace {
+namespace
+{
 
-class SharedResourcesTest : public ::testing::Test {
+class SharedResourcesTest : public ::testing::Test
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     std::filesystem::create_directories(dir);
     SolidFrames(dir + "/Knob@2x.png", 20, 40, {COLOR_RED, COLOR_BLUE});
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  std::unique_ptr<IGraphics> Context() {
+  std::unique_ptr<IGraphics> Context()
+  {
     auto g = std::make_unique<IGraphics>(static_cast<IGraphicsDelegate*>(nullptr), 100, 100);
     g->AddResourceFolder(dir);
     return g;
@@ -31,9 +35,10 @@ protected:
   const std::string dir = ProcessDir("shared-resources");
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(SharedResourcesTest, EveryContextGetsTheOneDecodedImageAndFace) {
+TEST_F(SharedResourcesTest, EveryContextGetsTheOneDecodedImageAndFace)
+{
   auto a = Context(), b = Context();
   const IBitmap fromA = a->LoadBitmap("Knob.png", 2), fromB = b->LoadBitmap("Knob.png", 2);
   ASSERT_TRUE(fromA.IsValid());
@@ -47,14 +52,16 @@ TEST_F(SharedResourcesTest, EveryContextGetsTheOneDecodedImageAndFace) {
   EXPECT_EQ(a->Fonts().Face("Poppins-Medium"), c->Fonts().Face("Poppins-Medium"));
 }
 
-TEST_F(SharedResourcesTest, AFileRewrittenInPlaceIsReadAgain) {
+TEST_F(SharedResourcesTest, AFileRewrittenInPlaceIsReadAgain)
+{
   auto g = Context();
   EXPECT_EQ(g->LoadBitmap("Knob.png", 2).W(), 10);
   SolidFrames(dir + "/Knob@2x.png", 60, 40, {COLOR_GREEN, COLOR_BLUE});
   EXPECT_EQ(g->LoadBitmap("Knob.png", 2).W(), 30);
 }
 
-TEST_F(SharedResourcesTest, ClearingLetsGoWhileAnOpenContextKeepsDrawingWhatItHolds) {
+TEST_F(SharedResourcesTest, ClearingLetsGoWhileAnOpenContextKeepsDrawingWhatItHolds)
+{
   auto open = Context();
   const IBitmap held = open->LoadBitmap("Knob.png", 2);
   ASSERT_TRUE(open->LoadFont("Poppins-Medium", QV_FONT_PATH));
@@ -71,12 +78,14 @@ TEST_F(SharedResourcesTest, ClearingLetsGoWhileAnOpenContextKeepsDrawingWhatItHo
   EXPECT_EQ(PixelAt(*open, 5, 5), COLOR_BLUE);
   int inked = 0;
   for (int y = 0; y < 40; ++y)
-    for (int x = 20; x < 100; ++x) inked += PixelAt(*open, x, y).A > 0 ? 1 : 0;
+    for (int x = 20; x < 100; ++x)
+      inked += PixelAt(*open, x, y).A > 0 ? 1 : 0;
   EXPECT_GT(inked, 20) << "the text is drawn in the face the context holds";
   SharedResources::Get().Clear();
 }
 
-TEST(EmbeddedResources, ComeAfterTheFoldersAndBeforeTheNameAsAPath) {
+TEST(EmbeddedResources, ComeAfterTheFoldersAndBeforeTheNameAsAPath)
+{
   const std::string dir = ProcessDir("embedded-lookup");
   std::filesystem::create_directories(dir + "/added");
   SolidFrames(dir + "/added/Knob@2x.png", 4, 4, {COLOR_RED});
@@ -86,21 +95,22 @@ TEST(EmbeddedResources, ComeAfterTheFoldersAndBeforeTheNameAsAPath) {
   const EmbeddedResources embedded{items, std::size(items)};
   const std::vector<std::string> none, added{dir + "/added"};
 
-  struct Case {
+  struct Case
+  {
     std::string name;
     const std::vector<std::string>& folders;
     int target;
-    const EmbeddedResource* embedded;  // null: a file on disk
+    const EmbeddedResource* embedded; // null: a file on disk
     int scale;
   };
   const Case cases[] = {
-      {"Meter.png", none, 1, &items[1], 2},     // only the double resolution is carried
-      {"meter.PNG", none, 2, &items[1], 2},     // names compared without regard to case
-      {"Knob.png", added, 1, nullptr, 2},       // an added folder comes first
-      {"Knob.png", none, 2, &items[0], 2},
-      {dir + "/OnDisk.png", none, 1, nullptr, 1},  // last, the name as a path
+      {"Meter.png", none, 1, &items[1], 2}, // only the double resolution is carried
+      {"meter.PNG", none, 2, &items[1], 2}, // names compared without regard to case
+      {"Knob.png", added, 1, nullptr, 2},   // an added folder comes first
+      {"Knob.png", none, 2, &items[0], 2},  {dir + "/OnDisk.png", none, 1, nullptr, 1}, // last, the name as a path
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  {
     const auto found = LocateBitmap(c.name, c.target, c.folders, &embedded);
     ASSERT_TRUE(found.has_value()) << c.name;
     EXPECT_EQ(found->embedded, c.embedded) << c.name;
@@ -113,7 +123,8 @@ TEST(EmbeddedResources, ComeAfterTheFoldersAndBeforeTheNameAsAPath) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(EmbeddedResources, BytesThatAreNoImageOrFontGiveNothing) {
+TEST(EmbeddedResources, BytesThatAreNoImageOrFontGiveNothing)
+{
   static const unsigned char kBytes[] = {0x89, 'P', 'N', 'G', 0, 0, 0, 0};
   EXPECT_EQ(APIBitmap::DecodePNG(kBytes, sizeof kBytes, 2), nullptr);
   EXPECT_EQ(APIBitmap::DecodePNG(nullptr, 100, 2), nullptr);

@@ -105,8 +105,9 @@ TEST(IParam, DisplayDecimalsFollowTheStep)
     double step;
     double value;
     const char* text;
-  } cases[] = {{1, 55.5, "56"},   {1, 54.4, "54"},     {0.1, -0.04, "0.0"}, {0.1, 2.25, "2.2"}, {0.1, -6, "-6.0"},
-               {0.01, 1.0, "1.00"}, {0.01, 0.675, "0.68"}, {0.001, 3, "3.000"}, {0.0000001, 1, "1.000000"}};
+  } cases[] = {{1, 55.5, "56"},       {1, 54.4, "54"},     {0.1, -0.04, "0.0"},
+               {0.1, 2.25, "2.2"},    {0.1, -6, "-6.0"},   {0.01, 1.0, "1.00"},
+               {0.01, 0.675, "0.68"}, {0.001, 3, "3.000"}, {0.0000001, 1, "1.000000"}};
   for (const auto& c : cases)
   {
     IParam p;
@@ -137,8 +138,8 @@ TEST(IParam, TextToValue)
   {
     const char* text;
     double value;
-  } cases[] = {{"2.5", 2.5},  {" -3.25 dB", -3.25}, {"+1", 1},    {"12", 6},     {"-1e9", -6}, {"abc", 0},
-               {"", 0},       {"1e999", 6},         {"-1e999", -6}, {"1e-999", 0}, {"nan", 0},   {"4,5", 4}};
+  } cases[] = {{"2.5", 2.5}, {" -3.25 dB", -3.25}, {"+1", 1},      {"12", 6},     {"-1e9", -6}, {"abc", 0},
+               {"", 0},      {"1e999", 6},         {"-1e999", -6}, {"1e-999", 0}, {"nan", 0},   {"4,5", 4}};
   for (const auto& c : cases)
     EXPECT_EQ(d.StringToValue(c.text), c.value) << '"' << c.text << '"';
   EXPECT_EQ(d.StringToValue(nullptr), 0.0);
@@ -150,8 +151,8 @@ TEST(IParam, TextToValue)
   {
     const char* text;
     double value;
-  } noNumber[] = {{"nan", 0}, {"-nan", 0}, {"NaN%", 0}, {"--5", 0}, {"+-5", 0}, {"-+5", 0}, {"x", 0},
-                  {"-5", -5}, {" +7.5", 7.5}};
+  } noNumber[] = {{"nan", 0}, {"-nan", 0}, {"NaN%", 0}, {"--5", 0},    {"+-5", 0},
+                  {"-+5", 0}, {"x", 0},    {"-5", -5},  {" +7.5", 7.5}};
   for (const auto& c : noNumber)
     EXPECT_EQ(w.StringToValue(c.text), c.value) << '"' << c.text << '"';
 }
@@ -169,10 +170,11 @@ TEST(IParam, TextThatHoldsNoValueReadsAsNone)
     const char* text;
     bool reads;
     double value;
-  } cases[] = {{d, "xyz", false, 0},   {d, "", false, 0},      {d, " ", false, 0},     {d, "-", false, 0},
-               {d, ".", false, 0},     {d, "nan", false, 0},   {d, "--5", false, 0},   {d, "dB 2", false, 0},
-               {d, "2.5xyz", true, 2.5}, {d, " -1.5 dB", true, -1.5}, {d, "12", true, 6}, {d, "-1e999", true, -6},
-               {d, "1e-999", true, 0}, {e, "Mono Mix", true, 1}, {e, "mono mix", false, 0}, {e, "1", false, 0}};
+  } cases[] = {
+      {d, "xyz", false, 0},     {d, "", false, 0},           {d, " ", false, 0},        {d, "-", false, 0},
+      {d, ".", false, 0},       {d, "nan", false, 0},        {d, "--5", false, 0},      {d, "dB 2", false, 0},
+      {d, "2.5xyz", true, 2.5}, {d, " -1.5 dB", true, -1.5}, {d, "12", true, 6},        {d, "-1e999", true, -6},
+      {d, "1e-999", true, 0},   {e, "Mono Mix", true, 1},    {e, "mono mix", false, 0}, {e, "1", false, 0}};
   for (const auto& c : cases)
   {
     double value = -99.0;
@@ -253,9 +255,9 @@ TEST(ChannelIO, Parse)
     const char* text;
     bool ok;
     int in, out;
-  } cases[] = {{"2-2", true, 2, 2},   {"1-2", true, 1, 2},    {"0-2", true, 0, 2},   {"2-2 1-1", true, 2, 2},
-               {"", false, 0, 0},     {"2", false, 0, 0},     {"2-", false, 0, 0},   {"-2", false, 0, 0},
-               {"a-b", false, 0, 0},  {"2-2x", false, 0, 0},  {"9-2", false, 0, 0},  {"99999999999-2", false, 0, 0}};
+  } cases[] = {{"2-2", true, 2, 2},  {"1-2", true, 1, 2},   {"0-2", true, 0, 2},  {"2-2 1-1", true, 2, 2},
+               {"", false, 0, 0},    {"2", false, 0, 0},    {"2-", false, 0, 0},  {"-2", false, 0, 0},
+               {"a-b", false, 0, 0}, {"2-2x", false, 0, 0}, {"9-2", false, 0, 0}, {"99999999999-2", false, 0, 0}};
   for (const auto& c : cases)
   {
     int in = -7, out = -7;
@@ -284,17 +286,17 @@ TEST(ChannelIO, ParseListOfConfigurations)
     std::vector<std::pair<Buses, Buses>> configs; // channels per input bus, per output bus
     int maxIn, maxOut, maxInBuses, maxOutBuses;
   } cases[] = {
-    {"2-2", {{{2}, {2}}}, 2, 2, 1, 1},
-    {" 1-1  2-2 ", {{{1}, {1}}, {{2}, {2}}}, 2, 2, 1, 1},
-    {"2.1-2 0-1", {{{2, 1}, {2}}, {{}, {1}}}, 3, 2, 2, 1},
-    {"1-2.2.2", {{{1}, {2, 2, 2}}}, 1, 6, 1, 3},
-    // Not a list: nothing at all.
-    {"", {}, 0, 0, 0, 0},
-    {"2-2 x", {}, 0, 0, 0, 0},
-    {"2-2 1-", {}, 0, 0, 0, 0},
-    {"2.-2", {}, 0, 0, 0, 0},
-    {"2-2-2", {}, 0, 0, 0, 0},
-    {"1025-2", {}, 0, 0, 0, 0},
+      {"2-2", {{{2}, {2}}}, 2, 2, 1, 1},
+      {" 1-1  2-2 ", {{{1}, {1}}, {{2}, {2}}}, 2, 2, 1, 1},
+      {"2.1-2 0-1", {{{2, 1}, {2}}, {{}, {1}}}, 3, 2, 2, 1},
+      {"1-2.2.2", {{{1}, {2, 2, 2}}}, 1, 6, 1, 3},
+      // Not a list: nothing at all.
+      {"", {}, 0, 0, 0, 0},
+      {"2-2 x", {}, 0, 0, 0, 0},
+      {"2-2 1-", {}, 0, 0, 0, 0},
+      {"2.-2", {}, 0, 0, 0, 0},
+      {"2-2-2", {}, 0, 0, 0, 0},
+      {"1025-2", {}, 0, 0, 0, 0},
   };
   for (const auto& c : cases)
   {
@@ -343,7 +345,7 @@ public:
   }
 
   explicit TinyPlug(const iplug::InstanceInfo& info, const char* io = "2-2")
-    : iplug::IPlugHostless(info, MakeConfig(io))
+  : iplug::IPlugHostless(info, MakeConfig(io))
   {
     GetParam(0)->InitEnum("Switch", 0, 2, "", 0, "", "Off", "On");
     GetParam(1)->InitDouble("Amount", 50, 0, 100, 1);
@@ -369,7 +371,7 @@ TEST(PresetStore, DefaultAndNamedPresets)
   // Index 0 read as int, 1 as double, an index outside the list consumed and skipped.
   plug.MakePresetFromNamedParams("Named", 3, 0, 1, 1, 77.5, 9, 1.0);
   plug.MakePresetFromNamedParams("Unstored", 1, 1, 500.0); // stored unchanged, limited on recall
-  plug.MakeDefaultPreset("Overflow", 2);                    // no free slot left
+  plug.MakeDefaultPreset("Overflow", 2);                   // no free slot left
   ASSERT_EQ(plug.NPresets(), 3);
   EXPECT_STREQ(plug.GetPresetName(0), "Start");
   EXPECT_STREQ(plug.GetPresetName(1), "Named");
@@ -400,8 +402,8 @@ TEST(ChangePaths, RestoreRunsChangeThenUIForEveryIndexThenSendsToTheEditor)
   plug.mLog.clear();
   ASSERT_TRUE(plug.RestorePreset(0));
   const std::vector<std::string> expected = {
-    "change 0", "ui 0 source 2", "change 1", "ui 1 source 2", "change 2", "ui 2 source 2", // reset pass
-    "ui 0 source 4",  "ui 1 source 4", "ui 2 source 4",                                    // OnRestoreState
+      "change 0",      "ui 0 source 2", "change 1",      "ui 1 source 2", "change 2", "ui 2 source 2", // reset pass
+      "ui 0 source 4", "ui 1 source 4", "ui 2 source 4",                                               // OnRestoreState
   };
   EXPECT_EQ(plug.mLog, expected);
 }
@@ -434,7 +436,7 @@ TEST(ChangePaths, NoEditorMeansNoGraphics)
   TinyPlug plug{iplug::InstanceInfo{}};
   EXPECT_EQ(plug.GetUI(), nullptr);
   EXPECT_EQ(plug.OpenEditor(), nullptr); // no make-graphics function installed
-  plug.CloseEditor(); // nothing open: nothing happens
+  plug.CloseEditor();                    // nothing open: nothing happens
   EXPECT_EQ(plug.GetUI(), nullptr);
 }
 
@@ -506,7 +508,8 @@ TEST(CreationLock, ConcurrentCreationsConstructOneAtATime)
   std::vector<std::thread> threads;
   std::vector<std::unique_ptr<SlowPlug>> made(8);
   for (int t = 0; t < 8; ++t)
-    threads.emplace_back([&made, t] { made[static_cast<std::size_t>(t)].reset(iplug::MakePlugUnderLock<SlowPlug>({})); });
+    threads.emplace_back(
+        [&made, t] { made[static_cast<std::size_t>(t)].reset(iplug::MakePlugUnderLock<SlowPlug>({})); });
   for (auto& th : threads)
     th.join();
   EXPECT_EQ(gConstructed.load(), 8);

@@ -18,11 +18,7 @@ namespace
 class GainPlug : public iplug::IPlugHostless
 {
 public:
-  GainPlug()
-    : iplug::IPlugHostless(iplug::InstanceInfo{}, MakeConfig())
-  {
-    mUnheardIn.reserve(8192);
-  }
+  GainPlug() : iplug::IPlugHostless(iplug::InstanceInfo{}, MakeConfig()) { mUnheardIn.reserve(8192); }
 
   static iplug::Config MakeConfig()
   {
