@@ -7,8 +7,9 @@
 // and snapshots read directly. A window system subclass overrides the Platform* hooks: it shows
 // the image after each frame, resizes its window, hides the pointer, and feeds mouse and key
 // events (divided by the draw scale) into the On* handlers.
-// Defined in IGraphics.cpp (image, size and scale, resources, controls, mouse),
-// IGraphicsTextEntry.cpp (the typed-value entry) and IGraphicsDrawing.cpp (frames, drawing).
+// Defined in IGraphics.cpp (image, size and scale, resources, controls), IGraphicsInput.cpp (mouse,
+// host gestures), IGraphicsTextEntry.cpp (the typed-value entry) and IGraphicsDrawing.cpp (frames,
+// drawing).
 // Threads: everything here runs on the user-interface thread.
 
 #include "CairoDrawTarget.h"
