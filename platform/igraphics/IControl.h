@@ -3,7 +3,8 @@
 // Controls of the drawing layer: the base IControl (values, parameter link, dirtiness, disabling,
 // mouse handlers, typed-value entry, animation), the vector and bitmap mix-ins, the bitmap
 // switch and button, the slider and the knob on their shared drag handling (IDragControlBase),
-// plus the corner resizer.
+// plus the corner resizer. Defined in IControl.cpp (the base and the vector mix-in) and
+// IControls.cpp (the bitmap, drag and resizer controls).
 // Threads: everything here runs on the user-interface thread.
 
 #include "IGraphicsStructs.h"
