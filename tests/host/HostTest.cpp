@@ -594,6 +594,32 @@ TEST_F(EditorInHostTest, ClickAndDragReachTheHostAsGestures)
   EXPECT_EQ(differing, 0u) << "the switch shows its default again";
 }
 
+// A host that closes the plug-in's window while a slider is being dragged: the gesture the host
+// heard begin still ends, once, and a window opened again starts none.
+TEST_F(EditorInHostTest, ClosingTheWindowInTheMiddleOfADragEndsItsGesture)
+{
+  juce::AudioProcessorParameter* width = Param(*mPlugin, "20k Width");
+  ASSERT_NE(width, nullptr);
+  HeardEdits heard(*width);
+  {
+    EditorWindow window(*mPlugin);
+    const xcb_window_t plugWindow = window.PluginWindow(mDisplay);
+    ASSERT_NE(plugWindow, 0u);
+    MoveTo(plugWindow, 452.f, 76.f);
+    Press(true);
+    for (int i = 1; i <= 3; ++i)
+      MoveTo(plugWindow, 452.f - 20.f * static_cast<float>(i), 76.f);
+  }
+  Press(false);
+  EXPECT_TRUE(heard.OneGesture()) << heard.Text();
+
+  heard.mLog.clear();
+  EditorWindow again(*mPlugin);
+  ASSERT_NE(again.PluginWindow(mDisplay), 0u);
+  Pump(80);
+  EXPECT_TRUE(heard.mLog.empty()) << heard.Text();
+}
+
 TEST_F(EditorInHostTest, TheCornerResizesTheHostsWindowAndTheScaleIsKept)
 {
   EditorWindow window(*mPlugin);
