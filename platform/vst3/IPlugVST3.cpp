@@ -273,21 +273,15 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
   {
     auto* preset = static_cast<IPlugVST3PresetParameter*>(getParameterObject(kPresetParamID));
     const int idx = preset ? preset->PresetIndex(value) : -1;
-    // What the host may show ahead of the recall: its view here, or what plays, which a host can
-    // have set on the audio side alone (Ardour tells the controller later).
-    std::vector<ParamValue> hostView(static_cast<size_t>(NParams())), playing(hostView.size());
-    for (int i = 0; i < NParams(); ++i)
-    {
-      hostView[static_cast<size_t>(i)] = getParamNormalized(static_cast<ParamID>(i));
-      playing[static_cast<size_t>(i)] = GetParam(i)->GetNormalized();
-    }
+    // Only a host told by edits needs what it may show ahead of the recall.
+    const std::vector<ShownValue> before = idx >= 0 && mHostIsArdour ? ShownValues() : std::vector<ShownValue>{};
     if (idx >= 0 && RestorePreset(idx))
     {
       // The host only set "Preset": its view of every other parameter would stay stale (its
       // automation, generic editor and undo disagreeing with what plays) unless it is refreshed
       // and the host told of it.
       UpdateHostView(*this, parameters, GetBypassed());
-      AnnounceRecall(hostView, playing);
+      AnnounceRecall(before);
     }
   }
   else if (tag < static_cast<ParamID>(NParams()) && HasUI())
@@ -298,7 +292,15 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
   return kResultOk;
 }
 
-void IPlugVST3::AnnounceRecall(const std::vector<ParamValue>& hostView, const std::vector<ParamValue>& playing)
+std::vector<IPlugVST3::ShownValue> IPlugVST3::ShownValues()
+{
+  std::vector<ShownValue> shown(static_cast<size_t>(NParams()));
+  for (int i = 0; i < NParams(); ++i)
+    shown[static_cast<size_t>(i)] = {getParamNormalized(static_cast<ParamID>(i)), GetParam(i)->GetNormalized()};
+  return shown;
+}
+
+void IPlugVST3::AnnounceRecall(const std::vector<ShownValue>& before)
 {
   IComponentHandler* handler = getComponentHandler();
   if (!handler)
@@ -315,7 +317,8 @@ void IPlugVST3::AnnounceRecall(const std::vector<ParamValue>& hostView, const st
   {
     const auto id = static_cast<ParamID>(i);
     const ParamValue now = getParamNormalized(id);
-    if (now == hostView[static_cast<size_t>(i)] && now == playing[static_cast<size_t>(i)])
+    const ShownValue& was = before[static_cast<size_t>(i)];
+    if (now == was.hostView && now == was.playing)
       continue;
     beginEdit(id);
     performEdit(id, now);

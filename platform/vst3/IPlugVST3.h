@@ -114,10 +114,16 @@ private:
   friend class IPlugVST3View;
   // The view tells its plug-in when it goes.
   void ViewDestroyed(const IPlugVST3View* view);
-  // Tells the host of a preset recall that changed its view of the parameters or what plays
-  // (`hostView` and `playing`: each ahead of the recall, normalized).
-  void AnnounceRecall(const std::vector<Steinberg::Vst::ParamValue>& hostView,
-                      const std::vector<Steinberg::Vst::ParamValue>& playing);
+  // What a host may show of a parameter, normalized: its view here, and what plays, which a host
+  // can have set on the audio side alone (Ardour tells the controller later).
+  struct ShownValue
+  {
+    Steinberg::Vst::ParamValue hostView, playing;
+  };
+  std::vector<ShownValue> ShownValues();
+  // Tells the host of a preset recall: a restart, or for Ardour one gesture per parameter whose
+  // value differs from what it showed `before` (ShownValues ahead of the recall).
+  void AnnounceRecall(const std::vector<ShownValue>& before);
 
   bool mInitialized = false;
   // setupProcessing has succeeded since initialize: the block size and the reset are in place.
