@@ -92,6 +92,22 @@ void ProcessChannels(IPlugProcessor& processor, const AudioBusBuffers* in, Audio
       silenceFlags |= uint64(1) << c;
   out->silenceFlags = silenceFlags;
 }
+
+// Every channel of an output bus set to zeros, and the bus flagged silent throughout.
+template <typename Sample>
+void ZeroBus(AudioBusBuffers& bus, int32 nFrames) QV_NONBLOCKING
+{
+  Sample** channels = ChannelBuffers<Sample>(bus);
+  if (!channels)
+    return;
+  for (int32 c = 0; c < bus.numChannels; ++c)
+    if (channels[c])
+      std::memset(channels[c], 0, sizeof(Sample) * static_cast<size_t>(nFrames));
+  if (bus.numChannels <= 0)
+    bus.silenceFlags = 0;
+  else
+    bus.silenceFlags = bus.numChannels >= 64 ? ~uint64(0) : ((uint64(1) << bus.numChannels) - 1);
+}
 } // namespace
 
 IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config) : IPlugProcessor(config)
@@ -144,23 +160,10 @@ void IPlugVST3ProcessorBase::OutputSilence(ProcessData& data) QV_NONBLOCKING
     return;
   for (int32 b = 0; b < data.numOutputs; ++b)
   {
-    AudioBusBuffers& bus = data.outputs[b];
-    if (!bus.channelBuffers32)
-      continue;
-    for (int32 c = 0; c < bus.numChannels; ++c)
-    {
-      if (data.symbolicSampleSize == kSample64)
-      {
-        if (bus.channelBuffers64[c])
-          std::memset(bus.channelBuffers64[c], 0, sizeof(double) * static_cast<size_t>(data.numSamples));
-      }
-      else if (bus.channelBuffers32[c])
-        std::memset(bus.channelBuffers32[c], 0, sizeof(float) * static_cast<size_t>(data.numSamples));
-    }
-    if (bus.numChannels <= 0)
-      bus.silenceFlags = 0;
+    if (data.symbolicSampleSize == kSample64)
+      ZeroBus<Sample64>(data.outputs[b], data.numSamples);
     else
-      bus.silenceFlags = bus.numChannels >= 64 ? ~uint64(0) : ((uint64(1) << bus.numChannels) - 1);
+      ZeroBus<Sample32>(data.outputs[b], data.numSamples);
   }
 }
 
