@@ -286,6 +286,8 @@ public:
     }
     return differing;
   }
+  // Samples of one pass's output, both channels.
+  size_t OutputSamples() const { return mOut[0].size() + mOut[1].size(); }
 
 private:
   void Process(size_t at, int frames, IParameterChanges* changes)
@@ -514,7 +516,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < plugins.size(); ++i)
     {
       differing += plugins[i]->DifferingSamples(*otherPlugins[i]);
-      compared += 2 * static_cast<size_t>(16 * kSizes[i / 2].n);
+      compared += plugins[i]->OutputSamples();
     }
     std::printf("the last pass's output against the other build's, bit for bit: %zu of %zu samples differ\n", differing,
                 compared);
