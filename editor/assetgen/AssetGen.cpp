@@ -12,6 +12,7 @@
 #include "EditorLayout.h"
 #include "PluginConfig.h"
 #include "ResourceLookup.h"
+#include "Utf8.h"
 
 #include <cairo.h>
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -195,16 +197,15 @@ private:
   template <class F>
   static void EachChar(cairo_t* cr, const char* str, F&& f)
   {
-    char one[8];
-    for (const char* p = str; *p;)
+    const std::string_view text(str);
+    for (size_t at = 0; at < text.size();)
     {
-      const auto c = static_cast<unsigned char>(*p);
-      const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      std::snprintf(one, sizeof one, "%.*s", static_cast<int>(n), p);
+      const size_t next = iplug::NextUtf8Char(text, at);
+      const std::string one(text.substr(at, next - at));
       cairo_text_extents_t e;
-      cairo_text_extents(cr, one, &e);
-      f(one, e.x_advance);
-      p += n;
+      cairo_text_extents(cr, one.c_str(), &e);
+      f(one.c_str(), e.x_advance);
+      at = next;
     }
   }
   void Prepare(cairo_t* cr, double size) const
