@@ -239,8 +239,49 @@ protected:
     MoveToLayout(x, y);
     mDisplay.Button(1, true);
     mLoop.Pump(30);
+    Release();
+  }
+
+  enum class Let
+  {
+    Go,
+    Hold
+  };
+
+  // Presses at a layout point, moves the pointer by steps of (dx, dy) layout pixels and lets go
+  // (or keeps the button down), with the loop pumped between, so that every X event reaches the
+  // editor on its own. Once the editor's window is gone the pointer stays where it is.
+  void Drag(float x, float y, float dx, float dy, int steps, Let let = Let::Go)
+  {
+    const float s = G().GetBackingScale();
+    const xcb_window_t child = Child();
+    mDisplay.MoveTo(child, static_cast<int>(std::lround(x * s)), static_cast<int>(std::lround(y * s)));
+    mDisplay.Button(1, true);
+    mLoop.Pump(30);
+    for (int i = 1; i <= steps; ++i)
+    {
+      const float px = (x + dx * static_cast<float>(i)) * s, py = (y + dy * static_cast<float>(i)) * s;
+      if (mView && mView->GetGraphics() && Child() == child)
+        mDisplay.MoveTo(child, static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
+      mLoop.Pump(20);
+    }
+    if (let == Let::Go)
+      Release();
+  }
+
+  // The button held by a press comes up, wherever the pointer is.
+  void Release()
+  {
     mDisplay.Button(1, false);
     mLoop.Pump(30);
+  }
+
+  // Grabs the corner resizer at 592 layout pixels and lets go, in four steps, where that point is
+  // at the given scale.
+  void DragCornerTo(float scale)
+  {
+    const float step = 592.f * (scale / G().GetBackingScale() - 1.f) / 4.f;
+    Drag(592.f, 592.f, step, step, 4);
   }
 
   Display mDisplay;

@@ -5,7 +5,6 @@
 
 #include "ViewFixture.h"
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -18,25 +17,6 @@ namespace
 class WindowSizeTest : public ViewFixture
 {
 protected:
-  // Grabs the corner at 592 layout pixels and lets go where that point is at the given scale.
-  void DragCornerTo(float scale)
-  {
-    MoveToLayout(592.f, 592.f);
-    const float from = G().GetBackingScale();
-    const xcb_window_t child = Child();
-    mDisplay.Button(1, true);
-    mLoop.Pump(30);
-    for (int i = 1; i <= 4; ++i)
-    {
-      const float s = from + (scale - from) * static_cast<float>(i) / 4.f;
-      const int p = static_cast<int>(std::lround(592.f * s));
-      mDisplay.MoveTo(child, p, p);
-      mLoop.Pump(20);
-    }
-    mDisplay.Button(1, false);
-    mLoop.Pump(30);
-  }
-
   // The editor as a host that has it at (pixels x pixels) sees it: image, window and view size,
   // and the window showing the image.
   void ExpectEditorAt(int pixels, float drawScale, float screenScale)

@@ -120,17 +120,9 @@ TEST_F(WindowTest, ClickAndDragReachTheHostAsGesturesWithThePointerHidden)
 
   mHandler.mLog.clear();
   const double before = mPlug->GetParam(kWidth)->Value();
-  MoveToLayout(kSliderRect.MW(), kSliderRect.MH());
-  mDisplay.Button(1, true);
-  mLoop.Pump(30);
+  Drag(kSliderRect.MW(), kSliderRect.MH(), 12.f, 0.f, 5, Let::Hold);
   EXPECT_TRUE(G().IsCursorHidden());
-  for (int i = 1; i <= 5; ++i)
-  {
-    MoveToLayout(kSliderRect.MW() + 12.f * static_cast<float>(i), kSliderRect.MH());
-    mLoop.Pump(20);
-  }
-  mDisplay.Button(1, false);
-  mLoop.Pump(30);
+  Release();
   EXPECT_FALSE(G().IsCursorHidden());
   EXPECT_GT(mPlug->GetParam(kWidth)->Value(), before + 10.0);
   ASSERT_GE(mHandler.mLog.size(), 3u);
@@ -163,18 +155,7 @@ TEST_F(WindowTest, HostChangesMoveTheControls)
 TEST_F(WindowTest, TheCornerAsksTheHostToResizeAndTheNextIdleTickKeepsTheScale)
 {
   Attach();
-  // Grab the corner at 592 layout pixels and let go where that point is at 1.25.
-  MoveToLayout(592.f, 592.f);
-  mDisplay.Button(1, true);
-  mLoop.Pump(30);
-  for (int i = 1; i <= 4; ++i)
-  {
-    const int p = static_cast<int>(std::lround(592.0 * (1.0 + 0.0625 * i)));
-    mDisplay.MoveTo(Child(), p, p);
-    mLoop.Pump(20);
-  }
-  mDisplay.Button(1, false);
-  mLoop.Pump(10);
+  DragCornerTo(1.25f);
   EXPECT_FLOAT_EQ(G().GetDrawScale(), 1.25f);
   ASSERT_FALSE(mFrame.mResizeRequests.empty());
   EXPECT_EQ(mFrame.mResizeRequests.back().getWidth(), 750);
