@@ -227,6 +227,15 @@ protected:
   }
   int DifferingPixels() { return DifferingPixels(G()); }
 
+  // Pumps the loop until the idle timer has ticked once more; fails after half a second.
+  void WaitForIdleTick()
+  {
+    const int ticks = mLoop.mIdleTicks;
+    for (int i = 0; i < 100 && mLoop.mIdleTicks == ticks; ++i)
+      mLoop.Pump(5);
+    ASSERT_GT(mLoop.mIdleTicks, ticks) << "no idle tick within half a second";
+  }
+
   // Layout point to the child window's pixels.
   void MoveToLayout(float x, float y)
   {

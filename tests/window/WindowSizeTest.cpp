@@ -63,14 +63,6 @@ protected:
           ++other;
     return other;
   }
-
-  void WaitForIdleTick()
-  {
-    const int ticks = mLoop.mIdleTicks;
-    for (int i = 0; i < 100 && mLoop.mIdleTicks == ticks; ++i)
-      mLoop.Pump(5);
-    ASSERT_GT(mLoop.mIdleTicks, ticks) << "no idle tick within half a second";
-  }
 };
 
 // A host that makes the editor's window larger than the image, as Ardour does: its plug-in
@@ -108,7 +100,7 @@ TEST_F(WindowSizeTest, AHostThatRefusesANewSizeKeepsTheEditorAtTheSizeItHas)
   ASSERT_FALSE(mFrame.mResizeRequests.empty()) << "the host was asked";
   EXPECT_GT(mFrame.mResizeRequests.back().getWidth(), 600);
   ExpectEditorAt(600, 1.f, 1.f);
-  WaitForIdleTick();
+  ASSERT_NO_FATAL_FAILURE(WaitForIdleTick());
   EXPECT_DOUBLE_EQ(mPlug->GetParam(kScale)->Value(), 1.0);
 
   // A screen scale that the host then gives no room for is not taken.

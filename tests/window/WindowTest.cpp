@@ -170,9 +170,7 @@ TEST_F(WindowTest, TheCornerAsksTheHostToResizeAndTheNextIdleTickKeepsTheScale)
   EXPECT_EQ(w, 750);
   EXPECT_EQ(h, 750);
 
-  const int ticks = mLoop.mIdleTicks;
-  while (mLoop.mIdleTicks == ticks)
-    mLoop.Pump(5);
+  ASSERT_NO_FATAL_FAILURE(WaitForIdleTick());
   EXPECT_DOUBLE_EQ(mPlug->GetParam(kScale)->Value(), 1.25);
   mLoop.Pump(40);
   EXPECT_EQ(DifferingPixels(), 0);
