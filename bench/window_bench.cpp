@@ -64,39 +64,22 @@ public:
   : mHost(host)
   , mInstance(instance)
   , mParent(host.mDisplay.CreateParent(1000, 1000))
+  , mView(host.mFrame)
   {
-    mView = mInstance.Controller()->createView(Vst::ViewType::kEditor);
-    if (mView)
-      mView->setFrame(&mHost.mFrame);
+    mView.Make(mInstance.Controller());
   }
 
   ~Editor()
   {
-    Detach();
-    if (mView)
-    {
-      mView->setFrame(nullptr);
-      mView->release();
-    }
+    mView.Release();
     mHost.mDisplay.DestroyWindow(mParent);
   }
 
   Editor(const Editor&) = delete;
   Editor& operator=(const Editor&) = delete;
 
-  bool Attach()
-  {
-    void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(mParent));
-    mAttached = mView && mView->attached(parent, kPlatformTypeX11EmbedWindowID) == kResultOk;
-    return mAttached;
-  }
-
-  void Detach()
-  {
-    if (mAttached)
-      mView->removed();
-    mAttached = false;
-  }
+  bool Attach() { return mView.Attach(mParent) == kResultOk; }
+  void Detach() { mView.Detach(); }
 
   // Waits until the window shows something other than black in its middle.
   bool WaitForPicture()
@@ -142,8 +125,7 @@ private:
   wintest::ModuleWindowHost& mHost;
   qvtest::Instance& mInstance;
   xcb_window_t mParent;
-  IPlugView* mView = nullptr;
-  bool mAttached = false;
+  wintest::HostView mView;
   qvtest::Block<float> mBlock{kBlock};
   std::mt19937 mRng{7};
 };

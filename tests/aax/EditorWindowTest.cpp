@@ -26,24 +26,13 @@ namespace
 std::vector<uint32_t> Vst3EditorWindow()
 {
   wintest::ModuleWindowHost host;
-  if (!host.Ok())
+  if (!host.Ok() || !host.OpenView())
     return {};
-  IPlugView* view = host.mInstance->Controller()->createView(Vst::ViewType::kEditor);
-  if (view == nullptr)
+  host.mLoop.Pump(50);
+  const auto children = host.mDisplay.Children(host.mParent);
+  if (children.size() != 1)
     return {};
-  view->setFrame(&host.mFrame);
-  std::vector<uint32_t> shot;
-  if (view->attached(host.ParentHandle(), kPlatformTypeX11EmbedWindowID) == kResultOk)
-  {
-    host.mLoop.Pump(50);
-    const auto children = host.mDisplay.Children(host.mParent);
-    if (children.size() == 1)
-      shot = host.mDisplay.Screenshot(children[0], 600, 600);
-    view->removed();
-  }
-  view->setFrame(nullptr);
-  view->release();
-  return shot;
+  return host.mDisplay.Screenshot(children[0], 600, 600);
 }
 
 std::vector<uint32_t> Pixels(iplug::igraphics::IGraphics& g)

@@ -42,7 +42,7 @@ TEST_F(WindowTest, OneViewAtATimeForTheEditorAndX11Only)
   ASSERT_EQ(v->checkSizeConstraint(&wish), kResultTrue);
   EXPECT_EQ(wish.getWidth(), 600);
   EXPECT_EQ(wish.getHeight(), 600);
-  EXPECT_EQ(v->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeHWND), kInvalidArgument);
+  EXPECT_EQ(v->attached(ParentHandle(), kPlatformTypeHWND), kInvalidArgument);
   EXPECT_EQ(mPlug->GetUI(), nullptr) << "nothing opened for a platform the view does not serve";
   v->release();
   // The next view can be made once the first is gone.
@@ -180,9 +180,7 @@ TEST_F(WindowTest, TheCornerAsksTheHostToResizeAndTheNextIdleTickKeepsTheScale)
   Detach();
   ASSERT_EQ(mView->getSize(&r), kResultTrue);
   EXPECT_EQ(r.getWidth(), 750);
-  mView->setFrame(nullptr);
-  mView->release();
-  mView = nullptr;
+  ReleaseView();
   const size_t requests = mFrame.mResizeRequests.size();
   Attach();
   EXPECT_EQ(G().SurfaceWidth(), 750);
@@ -257,9 +255,7 @@ TEST_F(WindowTest, OpenedAndClosedAHundredTimes)
     Detach();
     ASSERT_TRUE(mDisplay.Children(mParent).empty()) << i;
     ASSERT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty()) << i;
-    mView->setFrame(nullptr);
-    mView->release();
-    mView = nullptr;
+    ReleaseView();
   }
   EXPECT_EQ(mPlug->mLayouts, 100);
   EXPECT_EQ(mLoop.mChangesInCallbacks, 0);
@@ -284,12 +280,10 @@ TEST_F(WindowTest, AttachWithoutARunLoopOrAParentFailsCleanly)
   mView = MakeView();
   ASSERT_NE(mView, nullptr);
   // No frame at all, then a frame without a run loop, then a parent that is not a window.
-  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
-            kResultFalse);
+  EXPECT_EQ(mView->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultFalse);
   mFrame.mOffersRunLoop = false;
   mView->setFrame(&mFrame);
-  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
-            kResultFalse);
+  EXPECT_EQ(mView->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultFalse);
   mFrame.mOffersRunLoop = true;
   EXPECT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(0x7ffffff)), kPlatformTypeX11EmbedWindowID),
             kResultFalse);
@@ -297,8 +291,7 @@ TEST_F(WindowTest, AttachWithoutARunLoopOrAParentFailsCleanly)
   EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
   EXPECT_EQ(mLoop.mRefs.load(), 1u) << "every run-loop reference taken was given back";
   // And then properly.
-  ASSERT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
-            kResultOk);
+  ASSERT_EQ(mView->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
   mAttached = true;
 }
 
@@ -309,8 +302,7 @@ TEST_F(WindowTest, WithoutADisplayAttachFailsAndNothingElseNotices)
   mView = MakeView();
   ASSERT_NE(mView, nullptr);
   mView->setFrame(&mFrame);
-  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
-            kResultFalse);
+  EXPECT_EQ(mView->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultFalse);
   EXPECT_EQ(mPlug->GetUI(), nullptr);
   EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
 }
@@ -324,9 +316,7 @@ TEST_F(WindowTest, APlugInReleasedWithItsViewOpenLivesUntilTheViewGoes)
   EXPECT_EQ(TestPlug::sAlive, 1) << "the view keeps its plug-in";
   mLoop.Pump(60);
   Detach();
-  mView->setFrame(nullptr);
-  mView->release();
-  mView = nullptr;
+  ReleaseView();
   EXPECT_EQ(TestPlug::sAlive, 0);
 }
 
