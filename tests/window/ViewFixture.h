@@ -10,12 +10,11 @@
 #include "WindowTestHost.h"
 
 #include "IGraphicsLinux.h"
+#include "ImageRgb.h"
 #include "IPlugVST3.h"
 #include "IPlugVST3View.h"
 
 #include <gtest/gtest.h>
-
-#include <cairo.h>
 
 #include <cmath>
 #include <cstdint>
@@ -207,23 +206,11 @@ protected:
   int DifferingPixels(IGraphicsLinux& g)
   {
     g.Sync();
-    const int w = g.SurfaceWidth(), h = g.SurfaceHeight();
-    const std::vector<uint32_t> shot = mDisplay.Screenshot(g.GetWindowID(), w, h);
-    if (shot.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+    const std::vector<uint32_t> shot = mDisplay.Screenshot(g.GetWindowID(), g.SurfaceWidth(), g.SurfaceHeight());
+    const std::vector<uint32_t> image = qvtest::ImageRgb(g);
+    if (shot.size() != image.size())
       return -1;
-    cairo_surface_t* s = g.GetSurface();
-    cairo_surface_flush(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    int differing = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-      {
-        const uint32_t px = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff;
-        if (px != shot[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)])
-          ++differing;
-      }
-    return differing;
+    return static_cast<int>(qvtest::DifferingPixels(image, shot));
   }
   int DifferingPixels() { return DifferingPixels(G()); }
 
