@@ -227,18 +227,11 @@ TEST_F(ModuleWindowFixture, AWindowWiderThanTheEditorShowsThePanelBesideIt)
   const std::vector<xcb_window_t> children = mDisplay.Children(mHost.mParent);
   ASSERT_EQ(children.size(), 1u);
   constexpr int kImage = 402, kWidth = 438;
-  const uint32_t size[2] = {kWidth, kImage};
-  xcb_configure_window(mDisplay.Conn(), children[0], XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-  mDisplay.Sync();
+  mDisplay.Resize(children[0], kWidth, kImage);
   mLoop.Pump(60);
 
-  const std::vector<uint32_t> shot = mDisplay.Screenshot(children[0], kWidth, kImage);
-  ASSERT_EQ(shot.size(), static_cast<size_t>(kWidth * kImage));
-  int other = 0;
-  for (int y = 0; y < kImage; ++y)
-    for (int x = kImage; x < kWidth; ++x)
-      other += (shot[static_cast<size_t>(y * kWidth + x)] & 0xFFFFFF) != editorlayout::kPanelRgb;
-  EXPECT_EQ(other, 0) << "of " << (kWidth - kImage) * kImage << " pixels beside the image";
+  EXPECT_EQ(mDisplay.PixelsBeyondNotOf(children[0], kWidth, kImage, kImage, kImage, editorlayout::kPanelRgb), 0)
+      << "of " << (kWidth - kImage) * kImage << " pixels beside the image";
   EXPECT_EQ(mView.Detach(), kResultOk);
 }
 

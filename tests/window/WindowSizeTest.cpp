@@ -6,7 +6,6 @@
 #include "ViewFixture.h"
 
 #include <cstdint>
-#include <vector>
 
 using namespace Steinberg;
 using namespace wintest;
@@ -40,9 +39,7 @@ protected:
   // What the host does to an embedded window it gives its own size (GtkSocket does so).
   void SizeChild(int w, int h)
   {
-    const uint32_t size[2] = {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
-    xcb_configure_window(mDisplay.Conn(), Child(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-    mDisplay.Sync();
+    mDisplay.Resize(Child(), w, h);
     mLoop.Pump(60);
   }
 
@@ -50,18 +47,8 @@ protected:
   int PixelsBeyondTheImageNotOf(int w, int h, const IColor& color)
   {
     G().Sync();
-    const std::vector<uint32_t> shot = mDisplay.Screenshot(Child(), w, h);
-    if (shot.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
-      return -1;
     const uint32_t rgb = static_cast<uint32_t>(color.R << 16 | color.G << 8 | color.B);
-    const int imageW = G().SurfaceWidth(), imageH = G().SurfaceHeight();
-    int other = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if ((x >= imageW || y >= imageH)
-            && shot[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] != rgb)
-          ++other;
-    return other;
+    return mDisplay.PixelsBeyondNotOf(Child(), w, h, G().SurfaceWidth(), G().SurfaceHeight(), rgb);
   }
 };
 
