@@ -25,6 +25,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 using ValueSet = std::array<double, kNumPluginParams>;
 const ValueSet kDefaults = {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1};
+// Values other than those of every preset, parameter by parameter: a recall has to change each.
+const ValueSet kOtherThanEveryPreset = {1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5};
 
 TEST_F(StateTest, NewInstanceSaves92Bytes)
 {
@@ -302,7 +304,7 @@ TEST_F(StateTest, PresetParameterRecallsThePreset)
     Instance instance(mFactory);
     ASSERT_EQ(instance.Controller()->setComponentHandler(&handler), kResultTrue);
     // Something other than the preset first, so that every value has to change.
-    ASSERT_EQ(instance.SetState(MakeState({1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5}, 0)), kResultOk);
+    ASSERT_EQ(instance.SetState(MakeState(kOtherThanEveryPreset, 0)), kResultOk);
     ASSERT_EQ(instance.Controller()->setParamNormalized(kPresetID, c.normalized), kResultOk);
     EXPECT_EQ(StateValues(instance.GetState()), c.values);
     // The host's view shows the preset's values, and the host is told to read them again.
@@ -333,19 +335,18 @@ public:
   tresult PLUGIN_API beginEdit(ParamID id) override { return Log('b', id, 0.0); }
   tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override { return Log('p', id, v); }
   tresult PLUGIN_API endEdit(ParamID id) override { return Log('e', id, 0.0); }
-  std::vector<Edit> mEdits;
+  std::vector<Edit> mLog;
 
 private:
   tresult Log(char kind, ParamID id, ParamValue v)
   {
-    mEdits.push_back({kind, id, v});
+    mLog.push_back({kind, id, v});
     return kResultOk;
   }
 };
 
 TEST_F(StateTest, PresetChosenInArdourIsAnnouncedByEdits)
 {
-  const ValueSet allOther = {1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5};
   for (const PresetCase& c : kPresetCases)
     for (const bool fromDefaults : {false, true})
     {
@@ -353,9 +354,9 @@ TEST_F(StateTest, PresetChosenInArdourIsAnnouncedByEdits)
       EditLog handler; // outlives the instance, which holds it
       Instance instance(mFactory, true, "Ardour");
       ASSERT_EQ(instance.Controller()->setComponentHandler(&handler), kResultTrue);
-      const ValueSet start = fromDefaults ? kDefaults : allOther;
+      const ValueSet start = fromDefaults ? kDefaults : kOtherThanEveryPreset;
       ASSERT_EQ(instance.SetState(MakeState(start, 0)), kResultOk);
-      handler.mEdits.clear();
+      handler.mLog.clear();
 
       ASSERT_EQ(instance.Controller()->setParamNormalized(kPresetID, c.normalized), kResultOk);
       EXPECT_EQ(StateValues(instance.GetState()), c.values);
@@ -369,7 +370,7 @@ TEST_F(StateTest, PresetChosenInArdourIsAnnouncedByEdits)
         expected.insert(expected.end(), {{'b', id, 0.0}, {'p', id, v}, {'e', id, 0.0}});
         EXPECT_DOUBLE_EQ(instance.HostValue(id), v) << "parameter " << i;
       }
-      EXPECT_EQ(handler.mEdits, expected);
+      EXPECT_EQ(handler.mLog, expected);
       EXPECT_EQ(handler.mValueRestarts.load() + handler.mLatencyRestarts.load() + handler.mOtherRestarts.load(), 0);
     }
 }
@@ -379,7 +380,7 @@ TEST_F(StateTest, PresetChosenInArdourIsAnnouncedByEdits)
 // then what played, and after the recall's edits it must show the preset.
 TEST_F(StateTest, PresetChosenInArdourAfterChangesOnTheAudioSideIsShown)
 {
-  const ValueSet played = {1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5};
+  const ValueSet& played = kOtherThanEveryPreset;
   for (const PresetCase& c : kPresetCases)
   {
     SCOPED_TRACE(c.name);
@@ -401,12 +402,12 @@ TEST_F(StateTest, PresetChosenInArdourAfterChangesOnTheAudioSideIsShown)
     }
     ASSERT_EQ(instance.Processor()->process(block.Data(64, &changes)), kResultOk);
     ASSERT_EQ(StateValues(instance.GetState()), played);
-    handler.mEdits.clear();
+    handler.mLog.clear();
 
     ASSERT_EQ(instance.Controller()->setParamNormalized(kPresetID, c.normalized), kResultOk);
     EXPECT_EQ(StateValues(instance.GetState()), c.values);
     // Then what the recall's gestures told it.
-    const auto& edits = handler.mEdits;
+    const auto& edits = handler.mLog;
     ASSERT_EQ(edits.size() % 3, 0u);
     for (size_t k = 0; k < edits.size(); k += 3)
     {
