@@ -155,17 +155,18 @@ Audio TestSignal(std::size_t frames)
 }
 
 // The built module's output for `in` followed by `tail` frames of silence, from the state
-// `values`, in 32-bit blocks of 1024 frames as Ardour's engine runs here; `latency` receives what
-// the module reports.
-Audio RenderWithTheModule(const Audio& in, const ValueSet& values, std::size_t tail, int& latency)
+// `values`, in 32-bit blocks of 1024 frames as Ardour's engine runs here, into `out`; `latency`
+// receives what the module reports. Fails at once when the module cannot be entered.
+void RenderWithTheModule(const Audio& in, const ValueSet& values, std::size_t tail, Audio& out, int& latency)
 {
   using namespace qvtest;
   constexpr int kBlock = 1024;
   const std::size_t frames = in.left.size() + tail;
-  Audio out{kRate, std::vector<float>(frames), std::vector<float>(frames)};
+  out = Audio{kRate, std::vector<float>(frames), std::vector<float>(frames)};
   Module module;
-  EXPECT_TRUE(module.Enter());
+  ASSERT_TRUE(module.Enter());
   IPluginFactory* factory = module.Factory();
+  ASSERT_NE(factory, nullptr);
   {
     Instance instance(factory);
     EXPECT_EQ(instance.SetState(MakeState(values, 0)), kResultOk);
@@ -188,7 +189,6 @@ Audio RenderWithTheModule(const Audio& in, const ValueSet& values, std::size_t t
   }
   factory->release();
   module.Exit();
-  return out;
 }
 
 // The energy of rendered - reference[latency + n] against the reference's, in dB.
@@ -247,7 +247,8 @@ TEST(ArdourHost, ReopenedSessionRestoresTheValuesAndRendersAsThePlugin)
 
   // Ardour's render is the plug-in's own output, latency compensated by Ardour.
   int latency = 0;
-  const Audio reference = RenderWithTheModule(input, values, 8192, latency);
+  Audio reference;
+  ASSERT_NO_FATAL_FAILURE(RenderWithTheModule(input, values, 8192, reference, latency));
   EXPECT_EQ(latency, 2048);
   EXPECT_EQ(rendered.Lines("latency").at(0).at(0), std::to_string(latency)) << "the latency Ardour sees";
   std::vector<fs::path> files;
