@@ -169,6 +169,11 @@ TEST_F(ModuleWindowFixture, TypedTrimTextThatIsNoNumberLeavesTheTrimAsItWas)
 {
   constexpr Vst::ParamID kTrim = 8;
   constexpr double kTrimBefore = 3.0; // dB
+  // A point in the trim's readout, the value's text from 18 pixels above the knob's bottom edge
+  // to 4 below it: in the middle of the knob's width, 9 pixels above that edge.
+  using namespace editorlayout;
+  constexpr int kReadoutX = static_cast<int>(kTrimPos.x) + FrameW(kTrimKnob) / 2;
+  constexpr int kReadoutY = static_cast<int>(kTrimPos.y) + FrameH(kTrimKnob) - 9;
   auto normalized = [](double db) { return (db + 6.0) / 12.0; };
   wintest::ComponentHandler& handler = mHost.mHandler;
   ASSERT_EQ(mInstance->Controller()->setComponentHandler(&handler), kResultOk);
@@ -188,7 +193,7 @@ TEST_F(ModuleWindowFixture, TypedTrimTextThatIsNoNumberLeavesTheTrimAsItWas)
     SCOPED_TRACE(testing::Message() << "typed \"" << c.typed << '"');
     ASSERT_EQ(mInstance->Controller()->setParamNormalized(kTrim, normalized(kTrimBefore)), kResultOk);
     mLoop.Pump(40);
-    mDisplay.MoveTo(children[0], 471, 575);
+    mDisplay.MoveTo(children[0], kReadoutX, kReadoutY);
     for (int click = 0; click < 2; ++click)
     {
       mDisplay.Button(1, true);
