@@ -47,11 +47,7 @@ double ResidentMB()
 void Start(qvtest::Instance& instance, double uiScale)
 {
   if (uiScale != 1.0)
-  {
-    auto values = qvtest::StateValues(qvtest::DefaultState());
-    values[10] = uiScale;
-    instance.SetState(qvtest::MakeState(values, 0));
-  }
+    instance.SetState(qvtest::MakeState(qvtest::DefaultValuesAtUIScale(uiScale), 0));
   instance.Start(44100.0, kBlock);
 }
 

@@ -18,6 +18,8 @@
 
 using namespace ardourtest;
 namespace fs = std::filesystem;
+using qvtest::FactoryPreset;
+using qvtest::kFactoryPresets;
 using qvtest::kNumPluginParams;
 using ValueSet = std::array<double, kNumPluginParams>;
 
@@ -38,22 +40,6 @@ int ArdourIndex(int param)
 const std::vector<std::string> kArdourLabels = {"Bypass",        "Bypass",      "20k Width",    "2k Width",
                                                 "200Hz Width",   "20Hz Width",  "Master Width", "Width Gains",
                                                 "Width Limiter", "Output Trim", "Mono Mix"};
-
-struct FactoryPreset
-{
-  const char* name;
-  ValueSet values;
-};
-const FactoryPreset kFactoryPresets[] = {
-    {"Basic", {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}},
-    {"MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
-    {"150%Wider", {0, 100, 100, 100, 100, 150, 1, 1, 0, 0, 1}},
-    {"200%Wider", {0, 100, 100, 100, 100, 200, 1, 1, 0, 0, 1}},
-    {"Yikes!", {0, 100, 100, 100, 100, 300, 1, 1, 0, 0, 1}},
-    {"VinylBoost", {0, 80, 100, 70, 0, 150, 1, 1, 0, 0, 1}},
-    {"WideNSolid", {0, 100, 100, 90, 0, 200, 1, 1, 0, 0, 1}},
-    {"WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
-};
 
 // Ardour holds normalized values in single precision, and hands a value it was told back to the
 // plug-in as such: a value it shows or the plug-in ends with may differ from the exact one by a

@@ -137,7 +137,7 @@ TEST_F(ModuleWindowFixture, TheSizeReportedBeforeAttachingIsTheSizeTheEditorOpen
   for (const auto& c : cases)
   {
     SCOPED_TRACE(testing::Message() << "UI Scale " << c.uiScale << ", screen scale " << c.screenScale);
-    ASSERT_EQ(mInstance->SetState(qvtest::MakeState({0, 100, 100, 90, 0, 100, 1, 1, 0, 0, c.uiScale}, 0)), kResultOk);
+    ASSERT_EQ(mInstance->SetState(qvtest::MakeState(qvtest::DefaultValuesAtUIScale(c.uiScale), 0)), kResultOk);
     ASSERT_NO_FATAL_FAILURE(MakeView());
     ASSERT_NO_FATAL_FAILURE(SetContentScale(c.screenScale));
     ViewRect r;
@@ -226,7 +226,7 @@ TEST_F(ModuleWindowFixture, TypedTrimTextThatIsNoNumberLeavesTheTrimAsItWas)
 // the editor's 402-pixel image sits in a wider window, which shows the panel's colour beside it.
 TEST_F(ModuleWindowFixture, AWindowWiderThanTheEditorShowsThePanelBesideIt)
 {
-  ASSERT_EQ(mInstance->SetState(qvtest::MakeState({0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 0.67}, 0)), kResultOk);
+  ASSERT_EQ(mInstance->SetState(qvtest::MakeState(qvtest::DefaultValuesAtUIScale(0.67), 0)), kResultOk);
   ASSERT_NO_FATAL_FAILURE(StartAndAttach());
   mLoop.Pump(60);
   const std::vector<xcb_window_t> children = mDisplay.Children(mHost.mParent);
