@@ -47,11 +47,7 @@ double ResidentMB()
 void Start(qvtest::Instance& instance, double uiScale)
 {
   if (uiScale != 1.0)
-  {
-    auto values = qvtest::StateValues(qvtest::DefaultState());
-    values[10] = uiScale;
-    instance.SetState(qvtest::MakeState(values, 0));
-  }
+    instance.SetState(qvtest::MakeState(qvtest::DefaultValuesAtUIScale(uiScale), 0));
   instance.Start(44100.0, kBlock);
 }
 
@@ -64,39 +60,22 @@ public:
   : mHost(host)
   , mInstance(instance)
   , mParent(host.mDisplay.CreateParent(1000, 1000))
+  , mView(host.mFrame)
   {
-    mView = mInstance.Controller()->createView(Vst::ViewType::kEditor);
-    if (mView)
-      mView->setFrame(&mHost.mFrame);
+    mView.Make(mInstance.Controller());
   }
 
   ~Editor()
   {
-    Detach();
-    if (mView)
-    {
-      mView->setFrame(nullptr);
-      mView->release();
-    }
+    mView.Release();
     mHost.mDisplay.DestroyWindow(mParent);
   }
 
   Editor(const Editor&) = delete;
   Editor& operator=(const Editor&) = delete;
 
-  bool Attach()
-  {
-    void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(mParent));
-    mAttached = mView && mView->attached(parent, kPlatformTypeX11EmbedWindowID) == kResultOk;
-    return mAttached;
-  }
-
-  void Detach()
-  {
-    if (mAttached)
-      mView->removed();
-    mAttached = false;
-  }
+  bool Attach() { return mView.Attach(mParent) == kResultOk; }
+  void Detach() { mView.Detach(); }
 
   // Waits until the window shows something other than black in its middle.
   bool WaitForPicture()
@@ -142,8 +121,7 @@ private:
   wintest::ModuleWindowHost& mHost;
   qvtest::Instance& mInstance;
   xcb_window_t mParent;
-  IPlugView* mView = nullptr;
-  bool mAttached = false;
+  wintest::HostView mView;
   qvtest::Block<float> mBlock{kBlock};
   std::mt19937 mRng{7};
 };

@@ -8,10 +8,10 @@
 #include "EditorLayout.h"
 #include "FakeAaxHost.h"
 #include "IGraphics.h"
+#include "ImageRgb.h"
 #include "ModuleWindowHost.h"
 #include "Quorvane.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,38 +26,13 @@ namespace
 std::vector<uint32_t> Vst3EditorWindow()
 {
   wintest::ModuleWindowHost host;
-  if (!host.Ok())
+  if (!host.Ok() || !host.OpenView())
     return {};
-  IPlugView* view = host.mInstance->Controller()->createView(Vst::ViewType::kEditor);
-  if (view == nullptr)
+  host.mLoop.Pump(50);
+  const auto children = host.mDisplay.Children(host.mParent);
+  if (children.size() != 1)
     return {};
-  view->setFrame(&host.mFrame);
-  std::vector<uint32_t> shot;
-  if (view->attached(host.ParentHandle(), kPlatformTypeX11EmbedWindowID) == kResultOk)
-  {
-    host.mLoop.Pump(50);
-    const auto children = host.mDisplay.Children(host.mParent);
-    if (children.size() == 1)
-      shot = host.mDisplay.Screenshot(children[0], 600, 600);
-    view->removed();
-  }
-  view->setFrame(nullptr);
-  view->release();
-  return shot;
-}
-
-std::vector<uint32_t> Pixels(iplug::igraphics::IGraphics& g)
-{
-  cairo_surface_t* s = g.GetSurface();
-  cairo_surface_flush(s);
-  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  std::vector<uint32_t> px;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      px.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff);
-  return px;
+  return host.mDisplay.Screenshot(children[0], 600, 600);
 }
 
 } // namespace
@@ -81,11 +56,9 @@ TEST(AaxEditor, DrawsFromItsOwnLibraryWhatTheVst3EditorWindowShows)
   EXPECT_TRUE(g->Fonts().HasFont(editorlayout::kFontID));
 
   g->Draw();
-  const std::vector<uint32_t> aax = Pixels(*g);
+  const std::vector<uint32_t> aax = qvtest::ImageRgb(*g);
   ASSERT_EQ(aax.size(), vst3.size());
-  size_t differing = 0;
-  for (size_t i = 0; i < aax.size(); ++i)
-    differing += aax[i] != vst3[i];
-  EXPECT_EQ(differing, 0u) << "pixels of the AAX editor that differ from the VST3 editor's window";
+  EXPECT_EQ(qvtest::DifferingPixels(aax, vst3), 0u)
+      << "pixels of the AAX editor that differ from the VST3 editor's window";
   plug->CloseEditor();
 }

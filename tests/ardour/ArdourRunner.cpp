@@ -1,5 +1,7 @@
 #include "ArdourRunner.h"
 
+#include "SessionFile.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -32,12 +34,6 @@ void WriteFile(const fs::path& path, const std::string& text)
 {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Runs argv with exactly the environment `env`, output and errors into `log`, in a process group

@@ -18,6 +18,8 @@
 
 using namespace ardourtest;
 namespace fs = std::filesystem;
+using qvtest::FactoryPreset;
+using qvtest::kFactoryPresets;
 using qvtest::kNumPluginParams;
 using ValueSet = std::array<double, kNumPluginParams>;
 
@@ -38,22 +40,6 @@ int ArdourIndex(int param)
 const std::vector<std::string> kArdourLabels = {"Bypass",        "Bypass",      "20k Width",    "2k Width",
                                                 "200Hz Width",   "20Hz Width",  "Master Width", "Width Gains",
                                                 "Width Limiter", "Output Trim", "Mono Mix"};
-
-struct FactoryPreset
-{
-  const char* name;
-  ValueSet values;
-};
-const FactoryPreset kFactoryPresets[] = {
-    {"Basic", {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}},
-    {"MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
-    {"150%Wider", {0, 100, 100, 100, 100, 150, 1, 1, 0, 0, 1}},
-    {"200%Wider", {0, 100, 100, 100, 100, 200, 1, 1, 0, 0, 1}},
-    {"Yikes!", {0, 100, 100, 100, 100, 300, 1, 1, 0, 0, 1}},
-    {"VinylBoost", {0, 80, 100, 70, 0, 150, 1, 1, 0, 0, 1}},
-    {"WideNSolid", {0, 100, 100, 90, 0, 200, 1, 1, 0, 0, 1}},
-    {"WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
-};
 
 // Ardour holds normalized values in single precision, and hands a value it was told back to the
 // plug-in as such: a value it shows or the plug-in ends with may differ from the exact one by a
@@ -155,17 +141,18 @@ Audio TestSignal(std::size_t frames)
 }
 
 // The built module's output for `in` followed by `tail` frames of silence, from the state
-// `values`, in 32-bit blocks of 1024 frames as Ardour's engine runs here; `latency` receives what
-// the module reports.
-Audio RenderWithTheModule(const Audio& in, const ValueSet& values, std::size_t tail, int& latency)
+// `values`, in 32-bit blocks of 1024 frames as Ardour's engine runs here, into `out`; `latency`
+// receives what the module reports. Fails at once when the module cannot be entered.
+void RenderWithTheModule(const Audio& in, const ValueSet& values, std::size_t tail, Audio& out, int& latency)
 {
   using namespace qvtest;
   constexpr int kBlock = 1024;
   const std::size_t frames = in.left.size() + tail;
-  Audio out{kRate, std::vector<float>(frames), std::vector<float>(frames)};
+  out = Audio{kRate, std::vector<float>(frames), std::vector<float>(frames)};
   Module module;
-  EXPECT_TRUE(module.Enter());
+  ASSERT_TRUE(module.Enter());
   IPluginFactory* factory = module.Factory();
+  ASSERT_NE(factory, nullptr);
   {
     Instance instance(factory);
     EXPECT_EQ(instance.SetState(MakeState(values, 0)), kResultOk);
@@ -188,7 +175,6 @@ Audio RenderWithTheModule(const Audio& in, const ValueSet& values, std::size_t t
   }
   factory->release();
   module.Exit();
-  return out;
 }
 
 // The energy of rendered - reference[latency + n] against the reference's, in dB.
@@ -247,7 +233,8 @@ TEST(ArdourHost, ReopenedSessionRestoresTheValuesAndRendersAsThePlugin)
 
   // Ardour's render is the plug-in's own output, latency compensated by Ardour.
   int latency = 0;
-  const Audio reference = RenderWithTheModule(input, values, 8192, latency);
+  Audio reference;
+  ASSERT_NO_FATAL_FAILURE(RenderWithTheModule(input, values, 8192, reference, latency));
   EXPECT_EQ(latency, 2048);
   EXPECT_EQ(rendered.Lines("latency").at(0).at(0), std::to_string(latency)) << "the latency Ardour sees";
   std::vector<fs::path> files;

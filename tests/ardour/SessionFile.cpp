@@ -16,12 +16,6 @@ namespace
 // Ardour 7 keeps audio time in superclock ticks, 282240000 per second.
 constexpr std::int64_t kSuperclockRate = 282240000;
 
-std::string ReadText(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 template <typename T>
 T ReadLE(const std::uint8_t* p)
 {
@@ -112,9 +106,15 @@ std::vector<std::uint8_t> ComponentState(const std::vector<std::uint8_t>& chunk)
 
 } // namespace
 
+std::string ReadFile(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 Audio ReadFloatWav(const fs::path& path)
 {
-  const std::string text = ReadText(path);
+  const std::string text = ReadFile(path);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   Audio audio;
   if (text.size() < 12 || text.compare(0, 4, "RIFF") != 0 || text.compare(8, 4, "WAVE") != 0)
@@ -165,7 +165,7 @@ bool AddRegion(const fs::path& folder, const std::string& name, const std::strin
   WriteMonoFloatWav(audioFolder / "quorvane-in-R.wav", audio.right, audio.sampleRate);
 
   const fs::path file = folder / (name + ".ardour");
-  std::string xml = ReadText(file);
+  std::string xml = ReadFile(file);
   std::smatch counter;
   if (!std::regex_search(xml, counter, std::regex(R"re(id-counter="(\d+)")re")))
     return false;
@@ -211,7 +211,7 @@ bool AddRegion(const fs::path& folder, const std::string& name, const std::strin
 
 SavedPlugin ReadSavedPlugin(const fs::path& sessionFile)
 {
-  const std::string xml = ReadText(sessionFile);
+  const std::string xml = ReadFile(sessionFile);
   SavedPlugin saved;
   const std::size_t begin = xml.find("type=\"vst3\"");
   const std::size_t end = xml.find("</Processor>", begin);

@@ -3,7 +3,7 @@
 // What the Ardour test reads and writes of an Ardour 7 session folder: a stereo region of given
 // audio put on a track (7.3's Lua cannot import a file, so the test writes the two mono files and
 // the region into the session file itself), the plug-in's saved state read back from a session
-// file, and 32-bit float WAV files.
+// file, 32-bit float WAV files, and any file read whole.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +19,9 @@ struct Audio
   int sampleRate = 0;
   std::vector<float> left, right;
 };
+
+// A whole file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
 
 // A WAV file of 32-bit float samples, one or two channels; empty audio when it is not one.
 Audio ReadFloatWav(const std::filesystem::path& path);

@@ -12,6 +12,7 @@
 // is JUCE's message loop, pumped by the test.
 
 #include "IGraphics.h"
+#include "ImageRgb.h"
 #include "PluginTestUtil.h"
 #include "XTestDisplay.h"
 
@@ -456,27 +457,13 @@ std::vector<uint32_t> OffscreenEditor(int& w, int& h, double uiScale = 1.0)
   if (g)
   {
     g->Draw();
-    cairo_surface_t* s = g->GetSurface();
-    w = cairo_image_surface_get_width(s);
-    h = cairo_image_surface_get_height(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        px.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff);
+    w = g->SurfaceWidth();
+    h = g->SurfaceHeight();
+    px = qvtest::ImageRgb(*g);
   }
   plug->CloseEditor();
   iplug::igraphics::IGraphics::SetDefaultResourceFolders({});
   return px;
-}
-
-// Pixels that differ between two images of the same size.
-size_t DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-  size_t differing = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    differing += a[i] != b[i];
-  return differing;
 }
 
 void WritePNG(const std::vector<uint32_t>& px, int w, int h, const std::string& name)
@@ -541,7 +528,8 @@ TEST_F(EditorInHostTest, TheWindowShowsWhatThePlugInDrawsOffscreen)
   const std::vector<uint32_t> shot = mDisplay.Screenshot(plugWindow, 600, 600);
   ASSERT_EQ(shot.size(), offscreen.size());
   WritePNG(shot, 600, 600, "editor-in-host-x1.00.png");
-  EXPECT_EQ(DifferingPixels(shot, offscreen), 0u) << "pixels of the window that differ from the offscreen rendering";
+  EXPECT_EQ(qvtest::DifferingPixels(shot, offscreen), 0u)
+      << "pixels of the window that differ from the offscreen rendering";
 }
 
 TEST_F(EditorInHostTest, ClickAndDragReachTheHostAsGestures)
@@ -650,7 +638,7 @@ TEST_F(EditorInHostTest, TheCornerResizesTheHostsWindowAndTheScaleIsKept)
   ASSERT_EQ(w, 750);
   ASSERT_EQ(h, 750);
   ASSERT_EQ(shot.size(), offscreen.size());
-  EXPECT_EQ(DifferingPixels(shot, offscreen), 0u)
+  EXPECT_EQ(qvtest::DifferingPixels(shot, offscreen), 0u)
       << "pixels of the window that differ from the offscreen rendering at 1.25";
 }
 

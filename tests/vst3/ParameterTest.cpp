@@ -300,13 +300,11 @@ TEST_F(ParameterTest, UnitAndProgramList)
   EXPECT_EQ(ToUtf8(list.name), "Factory Presets");
   ASSERT_EQ(list.programCount, 8);
 
-  const char* names[] = {"Basic",  "MixFixer",   "150%Wider",  "200%Wider",
-                         "Yikes!", "VinylBoost", "WideNSolid", "WidenHighs"};
   for (int32 i = 0; i < 8; ++i)
   {
     String128 name{};
     ASSERT_EQ(units->getProgramName(0x10001, i, name), kResultOk);
-    EXPECT_EQ(ToUtf8(name), names[i]);
+    EXPECT_EQ(ToUtf8(name), kFactoryPresets[i].name);
     EXPECT_NE(units->hasProgramPitchNames(0x10001, i), kResultTrue);
   }
   String128 name{};

@@ -24,7 +24,8 @@ protected:
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 using ValueSet = std::array<double, kNumPluginParams>;
-const ValueSet kDefaults = {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1};
+// Values other than those of every preset, parameter by parameter: a recall has to change each.
+const ValueSet kOtherThanEveryPreset = {1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5};
 
 TEST_F(StateTest, NewInstanceSaves92Bytes)
 {
@@ -80,15 +81,15 @@ std::vector<StreamCase> StreamCases()
       // keep their values; there is no host-bypass field to read.
       {"empty", {}, false, {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}, 0},
       {"40 bytes", Cut(MakeState(stored), 40), false, {1, 10, 20, 30, 40, 0, 1, 1, 0, 0, 1}, 0},
-      {"one byte", {0x01}, false, kDefaults, 0},
+      {"one byte", {0x01}, false, kDefaultValues, 0},
       // Values are rounded (two-state) and limited; NaN gives the default, infinities the ends.
       {"rounded and limited",
        MakeState({0.6, 55.5, 500, -1, kInf, -kInf, 0.4, 7, 100, 0.5, 0}, 0),
        true,
        {1, 55.5, 100, 0, 100, 0, 0, 1, 6, 1, 0.67},
        0},
-      {"NaN values", MakeState({kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN}, 0), true, kDefaults,
-       0},
+      {"NaN values", MakeState({kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN}, 0), true,
+       kDefaultValues, 0},
       {"garbage host bypass", MakeState(stored, 0x7F7F7F7F), true, stored, 1},
   };
 }
@@ -274,42 +275,45 @@ TEST_F(StateTest, ControllerStateCallsReadAndWriteNothing)
   EXPECT_EQ(mInstance->GetState(), DefaultState());
 }
 
+// A value of the "Preset" parameter and the factory preset it recalls.
 struct PresetCase
 {
   double normalized;
-  const char* name;
-  ValueSet values;
+  int preset; // in kFactoryPresets
+
+  const char* Name() const { return kFactoryPresets[preset].name; }
+  const ValueSet& Values() const { return kFactoryPresets[preset].values; }
 };
 
 const PresetCase kPresetCases[] = {
-    {0.0, "Basic", {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}},
-    {0.5, "Yikes!", {0, 100, 100, 100, 100, 300, 1, 1, 0, 0, 1}},
-    {1.0, "WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
-    {1.0 / 7.0, "MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
-    {0.7, "VinylBoost", {0, 80, 100, 70, 0, 150, 1, 1, 0, 0, 1}},
+    {0.0, 0},       // Basic
+    {0.5, 4},       // Yikes!
+    {1.0, 7},       // WidenHighs
+    {1.0 / 7.0, 1}, // MixFixer
+    {0.7, 5},       // VinylBoost
     // Exactly halfway between two presets: the later one (halves away from zero, not to even).
-    {0.5 / 7.0, "MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
-    {2.5 / 7.0, "200%Wider", {0, 100, 100, 100, 100, 200, 1, 1, 0, 0, 1}},
-    {6.5 / 7.0, "WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
+    {0.5 / 7.0, 1}, // MixFixer
+    {2.5 / 7.0, 3}, // 200%Wider
+    {6.5 / 7.0, 7}, // WidenHighs
 };
 
 TEST_F(StateTest, PresetParameterRecallsThePreset)
 {
   for (const PresetCase& c : kPresetCases)
   {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name());
     ComponentHandler handler; // outlives the instance, which holds it
     Instance instance(mFactory);
     ASSERT_EQ(instance.Controller()->setComponentHandler(&handler), kResultTrue);
     // Something other than the preset first, so that every value has to change.
-    ASSERT_EQ(instance.SetState(MakeState({1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5}, 0)), kResultOk);
+    ASSERT_EQ(instance.SetState(MakeState(kOtherThanEveryPreset, 0)), kResultOk);
     ASSERT_EQ(instance.Controller()->setParamNormalized(kPresetID, c.normalized), kResultOk);
-    EXPECT_EQ(StateValues(instance.GetState()), c.values);
+    EXPECT_EQ(StateValues(instance.GetState()), c.Values());
     // The host's view shows the preset's values, and the host is told to read them again.
     for (int i = 0; i < kNumPluginParams; ++i)
       EXPECT_DOUBLE_EQ(
           instance.HostValue(static_cast<ParamID>(i)),
-          instance.Controller()->plainParamToNormalized(static_cast<ParamID>(i), c.values[static_cast<size_t>(i)]))
+          instance.Controller()->plainParamToNormalized(static_cast<ParamID>(i), c.Values()[static_cast<size_t>(i)]))
           << "parameter " << i;
     EXPECT_DOUBLE_EQ(instance.HostValue(kPresetID), c.normalized);
     EXPECT_EQ(handler.mValueRestarts.load(), 1);
@@ -333,43 +337,42 @@ public:
   tresult PLUGIN_API beginEdit(ParamID id) override { return Log('b', id, 0.0); }
   tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override { return Log('p', id, v); }
   tresult PLUGIN_API endEdit(ParamID id) override { return Log('e', id, 0.0); }
-  std::vector<Edit> mEdits;
+  std::vector<Edit> mLog;
 
 private:
   tresult Log(char kind, ParamID id, ParamValue v)
   {
-    mEdits.push_back({kind, id, v});
+    mLog.push_back({kind, id, v});
     return kResultOk;
   }
 };
 
 TEST_F(StateTest, PresetChosenInArdourIsAnnouncedByEdits)
 {
-  const ValueSet allOther = {1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5};
   for (const PresetCase& c : kPresetCases)
     for (const bool fromDefaults : {false, true})
     {
-      SCOPED_TRACE(::testing::Message() << c.name << (fromDefaults ? " from the defaults" : " from other values"));
+      SCOPED_TRACE(::testing::Message() << c.Name() << (fromDefaults ? " from the defaults" : " from other values"));
       EditLog handler; // outlives the instance, which holds it
       Instance instance(mFactory, true, "Ardour");
       ASSERT_EQ(instance.Controller()->setComponentHandler(&handler), kResultTrue);
-      const ValueSet start = fromDefaults ? kDefaults : allOther;
+      const ValueSet start = fromDefaults ? kDefaultValues : kOtherThanEveryPreset;
       ASSERT_EQ(instance.SetState(MakeState(start, 0)), kResultOk);
-      handler.mEdits.clear();
+      handler.mLog.clear();
 
       ASSERT_EQ(instance.Controller()->setParamNormalized(kPresetID, c.normalized), kResultOk);
-      EXPECT_EQ(StateValues(instance.GetState()), c.values);
+      EXPECT_EQ(StateValues(instance.GetState()), c.Values());
       std::vector<EditLog::Edit> expected;
       for (int i = 0; i < kNumPluginParams; ++i)
       {
-        if (start[static_cast<size_t>(i)] == c.values[static_cast<size_t>(i)])
+        if (start[static_cast<size_t>(i)] == c.Values()[static_cast<size_t>(i)])
           continue;
         const auto id = static_cast<ParamID>(i);
-        const ParamValue v = instance.Controller()->plainParamToNormalized(id, c.values[static_cast<size_t>(i)]);
+        const ParamValue v = instance.Controller()->plainParamToNormalized(id, c.Values()[static_cast<size_t>(i)]);
         expected.insert(expected.end(), {{'b', id, 0.0}, {'p', id, v}, {'e', id, 0.0}});
         EXPECT_DOUBLE_EQ(instance.HostValue(id), v) << "parameter " << i;
       }
-      EXPECT_EQ(handler.mEdits, expected);
+      EXPECT_EQ(handler.mLog, expected);
       EXPECT_EQ(handler.mValueRestarts.load() + handler.mLatencyRestarts.load() + handler.mOtherRestarts.load(), 0);
     }
 }
@@ -379,10 +382,10 @@ TEST_F(StateTest, PresetChosenInArdourIsAnnouncedByEdits)
 // then what played, and after the recall's edits it must show the preset.
 TEST_F(StateTest, PresetChosenInArdourAfterChangesOnTheAudioSideIsShown)
 {
-  const ValueSet played = {1, 1, 2, 3, 4, 5, 0, 0, 5, 1, 1.5};
+  const ValueSet& played = kOtherThanEveryPreset;
   for (const PresetCase& c : kPresetCases)
   {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name());
     EditLog handler; // outlives the instance, which holds it
     Instance instance(mFactory, true, "Ardour");
     ASSERT_EQ(instance.Controller()->setComponentHandler(&handler), kResultTrue);
@@ -401,12 +404,12 @@ TEST_F(StateTest, PresetChosenInArdourAfterChangesOnTheAudioSideIsShown)
     }
     ASSERT_EQ(instance.Processor()->process(block.Data(64, &changes)), kResultOk);
     ASSERT_EQ(StateValues(instance.GetState()), played);
-    handler.mEdits.clear();
+    handler.mLog.clear();
 
     ASSERT_EQ(instance.Controller()->setParamNormalized(kPresetID, c.normalized), kResultOk);
-    EXPECT_EQ(StateValues(instance.GetState()), c.values);
+    EXPECT_EQ(StateValues(instance.GetState()), c.Values());
     // Then what the recall's gestures told it.
-    const auto& edits = handler.mEdits;
+    const auto& edits = handler.mLog;
     ASSERT_EQ(edits.size() % 3, 0u);
     for (size_t k = 0; k < edits.size(); k += 3)
     {
@@ -419,7 +422,7 @@ TEST_F(StateTest, PresetChosenInArdourAfterChangesOnTheAudioSideIsShown)
       shown[id] = edits[k + 1].value;
     }
     for (int i = 0; i < kNumPluginParams; ++i)
-      EXPECT_DOUBLE_EQ(shown[static_cast<size_t>(i)], normalized(i, c.values)) << "parameter " << i;
+      EXPECT_DOUBLE_EQ(shown[static_cast<size_t>(i)], normalized(i, c.Values())) << "parameter " << i;
     EXPECT_EQ(handler.mValueRestarts.load(), 0);
   }
 }

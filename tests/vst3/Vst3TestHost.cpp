@@ -294,7 +294,7 @@ int32_t StateBypass(const std::vector<uint8_t>& state)
 
 std::vector<uint8_t> DefaultState()
 {
-  return MakeState({0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}, 0);
+  return MakeState(kDefaultValues, 0);
 }
 
 // --- Instance ---

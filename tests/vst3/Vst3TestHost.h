@@ -192,6 +192,36 @@ public:
   int mReads = 0;
 };
 
+// --- the plug-in's values ---
+
+// The values of a new instance, parameter by parameter.
+inline constexpr std::array<double, kNumPluginParams> kDefaultValues = {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1};
+
+// The values of a new instance but for "UI Scale".
+inline std::array<double, kNumPluginParams> DefaultValuesAtUIScale(double uiScale)
+{
+  std::array<double, kNumPluginParams> values = kDefaultValues;
+  values[10] = uiScale;
+  return values;
+}
+
+// The factory presets in the order the "Preset" parameter lists them, with their values.
+struct FactoryPreset
+{
+  const char* name;
+  std::array<double, kNumPluginParams> values;
+};
+inline constexpr FactoryPreset kFactoryPresets[] = {
+    {"Basic", {0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1}},
+    {"MixFixer", {0, 100, 100, 100, 100, 100, 0, 1, 0, 0, 1}},
+    {"150%Wider", {0, 100, 100, 100, 100, 150, 1, 1, 0, 0, 1}},
+    {"200%Wider", {0, 100, 100, 100, 100, 200, 1, 1, 0, 0, 1}},
+    {"Yikes!", {0, 100, 100, 100, 100, 300, 1, 1, 0, 0, 1}},
+    {"VinylBoost", {0, 80, 100, 70, 0, 150, 1, 1, 0, 0, 1}},
+    {"WideNSolid", {0, 100, 100, 90, 0, 200, 1, 1, 0, 0, 1}},
+    {"WidenHighs", {0, 100, 50, 50, 50, 200, 1, 1, 0, 0, 1}},
+};
+
 // --- building stored states ---
 
 // The parameter block (eleven little-endian doubles) and, optionally, the host-bypass integer.
@@ -199,7 +229,7 @@ std::vector<uint8_t> MakeState(const std::array<double, kNumPluginParams>& value
 // The doubles of a state; NaN where the state is too short.
 std::array<double, kNumPluginParams> StateValues(const std::vector<uint8_t>& state);
 int32_t StateBypass(const std::vector<uint8_t>& state);
-// The state of a new instance: 0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 1 and host bypass 0.
+// The state of a new instance: kDefaultValues and host bypass 0.
 std::vector<uint8_t> DefaultState();
 
 // --- an instance ---

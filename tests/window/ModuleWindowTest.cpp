@@ -61,46 +61,52 @@ protected:
     ASSERT_TRUE(mHost.Ok());
   }
 
+  // A new editor view of the instance, with the host's frame.
+  void MakeView() { ASSERT_TRUE(mView.Make(mInstance->Controller())); }
+
   // Starts processing and attaches a new editor view to the host's parent window.
-  void StartAndAttach(IPlugView*& view)
+  void StartAndAttach()
   {
     ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
-    view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
-    ASSERT_NE(view, nullptr);
-    view->setFrame(&mFrame);
-    ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+    ASSERT_EQ(mView.Attach(mHost.mParent), kResultOk);
   }
 
+  // The screen scale a host gives the view.
+  void SetContentScale(float factor)
+  {
+    IPlugViewContentScaleSupport* scale = nullptr;
+    ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)), kResultOk);
+    EXPECT_EQ(scale->setContentScaleFactor(factor), kResultTrue);
+    scale->release();
+  }
+
+  // The host releases its view (and the handler the instance holds) when it goes, also after a
+  // failed assertion.
   wintest::ModuleWindowHost mHost;
   wintest::Display& mDisplay = mHost.mDisplay;
   wintest::RunLoop& mLoop = mHost.mLoop;
   wintest::Frame& mFrame = mHost.mFrame;
+  wintest::HostView& mView = mHost.mView;
   std::unique_ptr<qvtest::Instance>& mInstance = mHost.mInstance;
 };
 
 TEST_F(ModuleWindowFixture, AViewNeverAttachedOutlivesItsPlugIn)
 {
-  IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
-  ASSERT_NE(view, nullptr);
-  view->setFrame(&mFrame);
-  IPlugViewContentScaleSupport* scale = nullptr;
-  ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)), kResultOk);
-  EXPECT_EQ(scale->setContentScaleFactor(1.5f), kResultTrue);
-  scale->release();
+  ASSERT_NO_FATAL_FAILURE(MakeView());
+  ASSERT_NO_FATAL_FAILURE(SetContentScale(1.5f));
   ViewRect r;
-  ASSERT_EQ(view->getSize(&r), kResultTrue);
+  ASSERT_EQ(mView->getSize(&r), kResultTrue);
   EXPECT_EQ(r.getWidth(), 900);
   // The host lets go of the plug-in first, then of the view.
   mInstance.reset();
   EXPECT_TRUE(mDisplay.Children(mHost.mParent).empty());
-  view->setFrame(nullptr);
-  view->release();
+  mView.Release();
 }
 
 TEST_F(ModuleWindowFixture, AHostThatUnloadsWithTheViewOpen)
 {
-  IPlugView* view = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartAndAttach(view));
+  ASSERT_NO_FATAL_FAILURE(StartAndAttach());
   mLoop.Pump(100);
   ASSERT_EQ(mDisplay.Children(mHost.mParent).size(), 1u);
 
@@ -110,11 +116,10 @@ TEST_F(ModuleWindowFixture, AHostThatUnloadsWithTheViewOpen)
   mLoop.Pump(100);
   EXPECT_EQ(mDisplay.Children(mHost.mParent).size(), 1u);
 
-  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(mView.Detach(), kResultOk);
   EXPECT_TRUE(mDisplay.Children(mHost.mParent).empty());
   EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
-  view->setFrame(nullptr);
-  view->release();
+  mView.Release();
 }
 
 // A project restored with a stored "UI Scale": before attached the view reports the size the
@@ -132,21 +137,16 @@ TEST_F(ModuleWindowFixture, TheSizeReportedBeforeAttachingIsTheSizeTheEditorOpen
   for (const auto& c : cases)
   {
     SCOPED_TRACE(testing::Message() << "UI Scale " << c.uiScale << ", screen scale " << c.screenScale);
-    ASSERT_EQ(mInstance->SetState(qvtest::MakeState({0, 100, 100, 90, 0, 100, 1, 1, 0, 0, c.uiScale}, 0)), kResultOk);
-    IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
-    ASSERT_NE(view, nullptr);
-    view->setFrame(&mFrame);
-    IPlugViewContentScaleSupport* scale = nullptr;
-    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)), kResultOk);
-    EXPECT_EQ(scale->setContentScaleFactor(c.screenScale), kResultTrue);
-    scale->release();
+    ASSERT_EQ(mInstance->SetState(qvtest::MakeState(qvtest::DefaultValuesAtUIScale(c.uiScale), 0)), kResultOk);
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+    ASSERT_NO_FATAL_FAILURE(SetContentScale(c.screenScale));
     ViewRect r;
-    ASSERT_EQ(view->getSize(&r), kResultTrue);
+    ASSERT_EQ(mView->getSize(&r), kResultTrue);
     EXPECT_EQ(r.getWidth(), c.pixels);
     EXPECT_EQ(r.getHeight(), c.pixels);
 
     const size_t requests = mFrame.mResizeRequests.size();
-    ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_EQ(mView.Attach(mHost.mParent), kResultOk);
     EXPECT_EQ(mFrame.mResizeRequests.size(), requests) << "the host was told the size before attached";
     mLoop.Pump(20);
     const std::vector<xcb_window_t> children = mDisplay.Children(mHost.mParent);
@@ -156,9 +156,8 @@ TEST_F(ModuleWindowFixture, TheSizeReportedBeforeAttachingIsTheSizeTheEditorOpen
     EXPECT_EQ(w, c.pixels);
     EXPECT_EQ(h, c.pixels);
 
-    EXPECT_EQ(view->removed(), kResultOk);
-    view->setFrame(nullptr);
-    view->release();
+    EXPECT_EQ(mView.Detach(), kResultOk);
+    mView.Release();
   }
 }
 
@@ -170,11 +169,15 @@ TEST_F(ModuleWindowFixture, TypedTrimTextThatIsNoNumberLeavesTheTrimAsItWas)
 {
   constexpr Vst::ParamID kTrim = 8;
   constexpr double kTrimBefore = 3.0; // dB
+  // A point in the trim's readout, the value's text from 18 pixels above the knob's bottom edge
+  // to 4 below it: in the middle of the knob's width, 9 pixels above that edge.
+  using namespace editorlayout;
+  constexpr int kReadoutX = static_cast<int>(kTrimPos.x) + FrameW(kTrimKnob) / 2;
+  constexpr int kReadoutY = static_cast<int>(kTrimPos.y) + FrameH(kTrimKnob) - 9;
   auto normalized = [](double db) { return (db + 6.0) / 12.0; };
-  wintest::ComponentHandler handler;
+  wintest::ComponentHandler& handler = mHost.mHandler;
   ASSERT_EQ(mInstance->Controller()->setComponentHandler(&handler), kResultOk);
-  IPlugView* view = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartAndAttach(view));
+  ASSERT_NO_FATAL_FAILURE(StartAndAttach());
   mLoop.Pump(60);
   const std::vector<xcb_window_t> children = mDisplay.Children(mHost.mParent);
   ASSERT_EQ(children.size(), 1u);
@@ -190,7 +193,7 @@ TEST_F(ModuleWindowFixture, TypedTrimTextThatIsNoNumberLeavesTheTrimAsItWas)
     SCOPED_TRACE(testing::Message() << "typed \"" << c.typed << '"');
     ASSERT_EQ(mInstance->Controller()->setParamNormalized(kTrim, normalized(kTrimBefore)), kResultOk);
     mLoop.Pump(40);
-    mDisplay.MoveTo(children[0], 471, 575);
+    mDisplay.MoveTo(children[0], kReadoutX, kReadoutY);
     for (int click = 0; click < 2; ++click)
     {
       mDisplay.Button(1, true);
@@ -216,38 +219,25 @@ TEST_F(ModuleWindowFixture, TypedTrimTextThatIsNoNumberLeavesTheTrimAsItWas)
         c.db != kTrimBefore ? std::vector<std::string>{"b8", "p8", "e8"} : std::vector<std::string>{};
     EXPECT_EQ(handler.mLog, heard);
   }
-  EXPECT_EQ(view->removed(), kResultOk);
-  view->setFrame(nullptr);
-  view->release();
-  mInstance->Controller()->setComponentHandler(nullptr);
+  EXPECT_EQ(mView.Detach(), kResultOk);
 }
 
 // Ardour's plug-in window is never narrower than its toolbar (438 pixels): at "UI Scale" 0.67
 // the editor's 402-pixel image sits in a wider window, which shows the panel's colour beside it.
 TEST_F(ModuleWindowFixture, AWindowWiderThanTheEditorShowsThePanelBesideIt)
 {
-  ASSERT_EQ(mInstance->SetState(qvtest::MakeState({0, 100, 100, 90, 0, 100, 1, 1, 0, 0, 0.67}, 0)), kResultOk);
-  IPlugView* view = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartAndAttach(view));
+  ASSERT_EQ(mInstance->SetState(qvtest::MakeState(qvtest::DefaultValuesAtUIScale(0.67), 0)), kResultOk);
+  ASSERT_NO_FATAL_FAILURE(StartAndAttach());
   mLoop.Pump(60);
   const std::vector<xcb_window_t> children = mDisplay.Children(mHost.mParent);
   ASSERT_EQ(children.size(), 1u);
   constexpr int kImage = 402, kWidth = 438;
-  const uint32_t size[2] = {kWidth, kImage};
-  xcb_configure_window(mDisplay.Conn(), children[0], XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-  mDisplay.Sync();
+  mDisplay.Resize(children[0], kWidth, kImage);
   mLoop.Pump(60);
 
-  const std::vector<uint32_t> shot = mDisplay.Screenshot(children[0], kWidth, kImage);
-  ASSERT_EQ(shot.size(), static_cast<size_t>(kWidth * kImage));
-  int other = 0;
-  for (int y = 0; y < kImage; ++y)
-    for (int x = kImage; x < kWidth; ++x)
-      other += (shot[static_cast<size_t>(y * kWidth + x)] & 0xFFFFFF) != editorlayout::kPanelRgb;
-  EXPECT_EQ(other, 0) << "of " << (kWidth - kImage) * kImage << " pixels beside the image";
-  EXPECT_EQ(view->removed(), kResultOk);
-  view->setFrame(nullptr);
-  view->release();
+  EXPECT_EQ(mDisplay.PixelsBeyondNotOf(children[0], kWidth, kImage, kImage, kImage, editorlayout::kPanelRgb), 0)
+      << "of " << (kWidth - kImage) * kImage << " pixels beside the image";
+  EXPECT_EQ(mView.Detach(), kResultOk);
 }
 
 TEST_F(ModuleWindowFixture, TheEditorOpenedAndClosedAHundredTimes)
@@ -255,14 +245,11 @@ TEST_F(ModuleWindowFixture, TheEditorOpenedAndClosedAHundredTimes)
   ASSERT_EQ(mInstance->Start(44100.0, 512), kResultOk);
   for (int i = 0; i < 100; ++i)
   {
-    IPlugView* view = mInstance->Controller()->createView(Vst::ViewType::kEditor);
-    ASSERT_NE(view, nullptr) << i;
-    view->setFrame(&mFrame);
-    ASSERT_EQ(view->attached(mHost.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk) << i;
+    ASSERT_TRUE(mView.Make(mInstance->Controller())) << i;
+    ASSERT_EQ(mView.Attach(mHost.mParent), kResultOk) << i;
     mLoop.Pump(i % 10 == 0 ? 50 : 0);
-    EXPECT_EQ(view->removed(), kResultOk);
-    view->setFrame(nullptr);
-    view->release();
+    EXPECT_EQ(mView.Detach(), kResultOk);
+    mView.Release();
     ASSERT_TRUE(mDisplay.Children(mHost.mParent).empty()) << i;
   }
   EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());

@@ -10,12 +10,11 @@
 #include "WindowTestHost.h"
 
 #include "IGraphicsLinux.h"
+#include "ImageRgb.h"
 #include "IPlugVST3.h"
 #include "IPlugVST3View.h"
 
 #include <gtest/gtest.h>
-
-#include <cairo.h>
 
 #include <cmath>
 #include <cstdint>
@@ -207,25 +206,22 @@ protected:
   int DifferingPixels(IGraphicsLinux& g)
   {
     g.Sync();
-    const int w = g.SurfaceWidth(), h = g.SurfaceHeight();
-    const std::vector<uint32_t> shot = mDisplay.Screenshot(g.GetWindowID(), w, h);
-    if (shot.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+    const std::vector<uint32_t> shot = mDisplay.Screenshot(g.GetWindowID(), g.SurfaceWidth(), g.SurfaceHeight());
+    const std::vector<uint32_t> image = qvtest::ImageRgb(g);
+    if (shot.size() != image.size())
       return -1;
-    cairo_surface_t* s = g.GetSurface();
-    cairo_surface_flush(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    int differing = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-      {
-        const uint32_t px = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff;
-        if (px != shot[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)])
-          ++differing;
-      }
-    return differing;
+    return static_cast<int>(qvtest::DifferingPixels(image, shot));
   }
   int DifferingPixels() { return DifferingPixels(G()); }
+
+  // Pumps the loop until the idle timer has ticked once more; fails after half a second.
+  void WaitForIdleTick()
+  {
+    const int ticks = mLoop.mIdleTicks;
+    for (int i = 0; i < 100 && mLoop.mIdleTicks == ticks; ++i)
+      mLoop.Pump(5);
+    ASSERT_GT(mLoop.mIdleTicks, ticks) << "no idle tick within half a second";
+  }
 
   // Layout point to the child window's pixels.
   void MoveToLayout(float x, float y)
@@ -239,8 +235,49 @@ protected:
     MoveToLayout(x, y);
     mDisplay.Button(1, true);
     mLoop.Pump(30);
+    Release();
+  }
+
+  enum class Let
+  {
+    Go,
+    Hold
+  };
+
+  // Presses at a layout point, moves the pointer by steps of (dx, dy) layout pixels and lets go
+  // (or keeps the button down), with the loop pumped between, so that every X event reaches the
+  // editor on its own. Once the editor's window is gone the pointer stays where it is.
+  void Drag(float x, float y, float dx, float dy, int steps, Let let = Let::Go)
+  {
+    const float s = G().GetBackingScale();
+    const xcb_window_t child = Child();
+    mDisplay.MoveTo(child, static_cast<int>(std::lround(x * s)), static_cast<int>(std::lround(y * s)));
+    mDisplay.Button(1, true);
+    mLoop.Pump(30);
+    for (int i = 1; i <= steps; ++i)
+    {
+      const float px = (x + dx * static_cast<float>(i)) * s, py = (y + dy * static_cast<float>(i)) * s;
+      if (mView && mView->GetGraphics() && Child() == child)
+        mDisplay.MoveTo(child, static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
+      mLoop.Pump(20);
+    }
+    if (let == Let::Go)
+      Release();
+  }
+
+  // The button held by a press comes up, wherever the pointer is.
+  void Release()
+  {
     mDisplay.Button(1, false);
     mLoop.Pump(30);
+  }
+
+  // Grabs the corner resizer at 592 layout pixels and lets go, in four steps, where that point is
+  // at the given scale.
+  void DragCornerTo(float scale)
+  {
+    const float step = 592.f * (scale / G().GetBackingScale() - 1.f) / 4.f;
+    Drag(592.f, 592.f, step, step, 4);
   }
 
   Display mDisplay;

@@ -73,27 +73,6 @@ protected:
         std::count_if(mHandler.mLog.begin(), mHandler.mLog.end(), [&](const std::string& e) { return e[0] == kind; }));
   }
 
-  // Presses at a layout point, moves the pointer by steps of (dx, dy) layout pixels and lets go,
-  // with the loop pumped between, so that every X event reaches the editor on its own. Once the
-  // editor's window is gone the pointer stays where it is.
-  void Drag(float x, float y, float dx, float dy, int steps)
-  {
-    const float s = G().GetBackingScale();
-    const xcb_window_t child = Child();
-    mDisplay.MoveTo(child, static_cast<int>(std::lround(x * s)), static_cast<int>(std::lround(y * s)));
-    mDisplay.Button(1, true);
-    mLoop.Pump(30);
-    for (int i = 1; i <= steps; ++i)
-    {
-      const float px = (x + dx * static_cast<float>(i)) * s, py = (y + dy * static_cast<float>(i)) * s;
-      if (mView && mView->GetGraphics() && Child() == child)
-        mDisplay.MoveTo(child, static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
-      mLoop.Pump(20);
-    }
-    mDisplay.Button(1, false);
-    mLoop.Pump(30);
-  }
-
   // The gesture that has the editor make the call.
   void Provoke(Inside inside)
   {
@@ -102,7 +81,7 @@ protected:
     case Inside::BeginEdit:
     case Inside::EndEdit: Click(kSwitchRect.MW(), kSwitchRect.MH()); break;
     case Inside::PerformEdit: Drag(kSliderRect.MW(), kSliderRect.MH(), 12.f, 0.f, 4); break;
-    case Inside::ResizeView: Drag(592.f, 592.f, 37.f, 37.f, 4); break;
+    case Inside::ResizeView: DragCornerTo(1.25f); break;
     }
   }
 };
@@ -221,14 +200,7 @@ TEST_F(WindowCloseTest, TheHostClosesTheViewFromInsideTheResizeThatAttachedAsksF
 TEST_F(WindowCloseTest, ClosingInTheMiddleOfADragEndsItsGestureOnce)
 {
   Attach();
-  MoveToLayout(kSliderRect.MW(), kSliderRect.MH());
-  mDisplay.Button(1, true);
-  mLoop.Pump(30);
-  for (int i = 1; i <= 3; ++i)
-  {
-    MoveToLayout(kSliderRect.MW() + 10.f * static_cast<float>(i), kSliderRect.MH());
-    mLoop.Pump(20);
-  }
+  Drag(kSliderRect.MW(), kSliderRect.MH(), 10.f, 0.f, 3, Let::Hold);
   ASSERT_FALSE(mHandler.mLog.empty());
   EXPECT_EQ(mHandler.mLog.front(), "b1");
   EXPECT_EQ(Heard("e1"), 0) << "the button is still down";
@@ -240,8 +212,7 @@ TEST_F(WindowCloseTest, ClosingInTheMiddleOfADragEndsItsGestureOnce)
 
   // The button comes up over a window that is gone; the editor opened again starts with no
   // gesture of its own and ends none twice.
-  mDisplay.Button(1, false);
-  mLoop.Pump(30);
+  Release();
   ReleaseView();
   Attach();
   Click(kSwitchRect.MW(), kSwitchRect.MH());

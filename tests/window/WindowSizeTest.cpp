@@ -5,9 +5,7 @@
 
 #include "ViewFixture.h"
 
-#include <cmath>
 #include <cstdint>
-#include <vector>
 
 using namespace Steinberg;
 using namespace wintest;
@@ -18,25 +16,6 @@ namespace
 class WindowSizeTest : public ViewFixture
 {
 protected:
-  // Grabs the corner at 592 layout pixels and lets go where that point is at the given scale.
-  void DragCornerTo(float scale)
-  {
-    MoveToLayout(592.f, 592.f);
-    const float from = G().GetBackingScale();
-    const xcb_window_t child = Child();
-    mDisplay.Button(1, true);
-    mLoop.Pump(30);
-    for (int i = 1; i <= 4; ++i)
-    {
-      const float s = from + (scale - from) * static_cast<float>(i) / 4.f;
-      const int p = static_cast<int>(std::lround(592.f * s));
-      mDisplay.MoveTo(child, p, p);
-      mLoop.Pump(20);
-    }
-    mDisplay.Button(1, false);
-    mLoop.Pump(30);
-  }
-
   // The editor as a host that has it at (pixels x pixels) sees it: image, window and view size,
   // and the window showing the image.
   void ExpectEditorAt(int pixels, float drawScale, float screenScale)
@@ -60,9 +39,7 @@ protected:
   // What the host does to an embedded window it gives its own size (GtkSocket does so).
   void SizeChild(int w, int h)
   {
-    const uint32_t size[2] = {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
-    xcb_configure_window(mDisplay.Conn(), Child(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-    mDisplay.Sync();
+    mDisplay.Resize(Child(), w, h);
     mLoop.Pump(60);
   }
 
@@ -70,26 +47,8 @@ protected:
   int PixelsBeyondTheImageNotOf(int w, int h, const IColor& color)
   {
     G().Sync();
-    const std::vector<uint32_t> shot = mDisplay.Screenshot(Child(), w, h);
-    if (shot.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
-      return -1;
     const uint32_t rgb = static_cast<uint32_t>(color.R << 16 | color.G << 8 | color.B);
-    const int imageW = G().SurfaceWidth(), imageH = G().SurfaceHeight();
-    int other = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if ((x >= imageW || y >= imageH)
-            && shot[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] != rgb)
-          ++other;
-    return other;
-  }
-
-  void WaitForIdleTick()
-  {
-    const int ticks = mLoop.mIdleTicks;
-    for (int i = 0; i < 100 && mLoop.mIdleTicks == ticks; ++i)
-      mLoop.Pump(5);
-    ASSERT_GT(mLoop.mIdleTicks, ticks) << "no idle tick within half a second";
+    return mDisplay.PixelsBeyondNotOf(Child(), w, h, G().SurfaceWidth(), G().SurfaceHeight(), rgb);
   }
 };
 
@@ -128,7 +87,7 @@ TEST_F(WindowSizeTest, AHostThatRefusesANewSizeKeepsTheEditorAtTheSizeItHas)
   ASSERT_FALSE(mFrame.mResizeRequests.empty()) << "the host was asked";
   EXPECT_GT(mFrame.mResizeRequests.back().getWidth(), 600);
   ExpectEditorAt(600, 1.f, 1.f);
-  WaitForIdleTick();
+  ASSERT_NO_FATAL_FAILURE(WaitForIdleTick());
   EXPECT_DOUBLE_EQ(mPlug->GetParam(kScale)->Value(), 1.0);
 
   // A screen scale that the host then gives no room for is not taken.

@@ -42,7 +42,7 @@ TEST_F(WindowTest, OneViewAtATimeForTheEditorAndX11Only)
   ASSERT_EQ(v->checkSizeConstraint(&wish), kResultTrue);
   EXPECT_EQ(wish.getWidth(), 600);
   EXPECT_EQ(wish.getHeight(), 600);
-  EXPECT_EQ(v->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeHWND), kInvalidArgument);
+  EXPECT_EQ(v->attached(ParentHandle(), kPlatformTypeHWND), kInvalidArgument);
   EXPECT_EQ(mPlug->GetUI(), nullptr) << "nothing opened for a platform the view does not serve";
   v->release();
   // The next view can be made once the first is gone.
@@ -120,17 +120,9 @@ TEST_F(WindowTest, ClickAndDragReachTheHostAsGesturesWithThePointerHidden)
 
   mHandler.mLog.clear();
   const double before = mPlug->GetParam(kWidth)->Value();
-  MoveToLayout(kSliderRect.MW(), kSliderRect.MH());
-  mDisplay.Button(1, true);
-  mLoop.Pump(30);
+  Drag(kSliderRect.MW(), kSliderRect.MH(), 12.f, 0.f, 5, Let::Hold);
   EXPECT_TRUE(G().IsCursorHidden());
-  for (int i = 1; i <= 5; ++i)
-  {
-    MoveToLayout(kSliderRect.MW() + 12.f * static_cast<float>(i), kSliderRect.MH());
-    mLoop.Pump(20);
-  }
-  mDisplay.Button(1, false);
-  mLoop.Pump(30);
+  Release();
   EXPECT_FALSE(G().IsCursorHidden());
   EXPECT_GT(mPlug->GetParam(kWidth)->Value(), before + 10.0);
   ASSERT_GE(mHandler.mLog.size(), 3u);
@@ -163,18 +155,7 @@ TEST_F(WindowTest, HostChangesMoveTheControls)
 TEST_F(WindowTest, TheCornerAsksTheHostToResizeAndTheNextIdleTickKeepsTheScale)
 {
   Attach();
-  // Grab the corner at 592 layout pixels and let go where that point is at 1.25.
-  MoveToLayout(592.f, 592.f);
-  mDisplay.Button(1, true);
-  mLoop.Pump(30);
-  for (int i = 1; i <= 4; ++i)
-  {
-    const int p = static_cast<int>(std::lround(592.0 * (1.0 + 0.0625 * i)));
-    mDisplay.MoveTo(Child(), p, p);
-    mLoop.Pump(20);
-  }
-  mDisplay.Button(1, false);
-  mLoop.Pump(10);
+  DragCornerTo(1.25f);
   EXPECT_FLOAT_EQ(G().GetDrawScale(), 1.25f);
   ASSERT_FALSE(mFrame.mResizeRequests.empty());
   EXPECT_EQ(mFrame.mResizeRequests.back().getWidth(), 750);
@@ -189,9 +170,7 @@ TEST_F(WindowTest, TheCornerAsksTheHostToResizeAndTheNextIdleTickKeepsTheScale)
   EXPECT_EQ(w, 750);
   EXPECT_EQ(h, 750);
 
-  const int ticks = mLoop.mIdleTicks;
-  while (mLoop.mIdleTicks == ticks)
-    mLoop.Pump(5);
+  ASSERT_NO_FATAL_FAILURE(WaitForIdleTick());
   EXPECT_DOUBLE_EQ(mPlug->GetParam(kScale)->Value(), 1.25);
   mLoop.Pump(40);
   EXPECT_EQ(DifferingPixels(), 0);
@@ -201,9 +180,7 @@ TEST_F(WindowTest, TheCornerAsksTheHostToResizeAndTheNextIdleTickKeepsTheScale)
   Detach();
   ASSERT_EQ(mView->getSize(&r), kResultTrue);
   EXPECT_EQ(r.getWidth(), 750);
-  mView->setFrame(nullptr);
-  mView->release();
-  mView = nullptr;
+  ReleaseView();
   const size_t requests = mFrame.mResizeRequests.size();
   Attach();
   EXPECT_EQ(G().SurfaceWidth(), 750);
@@ -278,9 +255,7 @@ TEST_F(WindowTest, OpenedAndClosedAHundredTimes)
     Detach();
     ASSERT_TRUE(mDisplay.Children(mParent).empty()) << i;
     ASSERT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty()) << i;
-    mView->setFrame(nullptr);
-    mView->release();
-    mView = nullptr;
+    ReleaseView();
   }
   EXPECT_EQ(mPlug->mLayouts, 100);
   EXPECT_EQ(mLoop.mChangesInCallbacks, 0);
@@ -305,12 +280,10 @@ TEST_F(WindowTest, AttachWithoutARunLoopOrAParentFailsCleanly)
   mView = MakeView();
   ASSERT_NE(mView, nullptr);
   // No frame at all, then a frame without a run loop, then a parent that is not a window.
-  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
-            kResultFalse);
+  EXPECT_EQ(mView->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultFalse);
   mFrame.mOffersRunLoop = false;
   mView->setFrame(&mFrame);
-  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
-            kResultFalse);
+  EXPECT_EQ(mView->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultFalse);
   mFrame.mOffersRunLoop = true;
   EXPECT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(0x7ffffff)), kPlatformTypeX11EmbedWindowID),
             kResultFalse);
@@ -318,8 +291,7 @@ TEST_F(WindowTest, AttachWithoutARunLoopOrAParentFailsCleanly)
   EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
   EXPECT_EQ(mLoop.mRefs.load(), 1u) << "every run-loop reference taken was given back";
   // And then properly.
-  ASSERT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
-            kResultOk);
+  ASSERT_EQ(mView->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
   mAttached = true;
 }
 
@@ -330,8 +302,7 @@ TEST_F(WindowTest, WithoutADisplayAttachFailsAndNothingElseNotices)
   mView = MakeView();
   ASSERT_NE(mView, nullptr);
   mView->setFrame(&mFrame);
-  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)), kPlatformTypeX11EmbedWindowID),
-            kResultFalse);
+  EXPECT_EQ(mView->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultFalse);
   EXPECT_EQ(mPlug->GetUI(), nullptr);
   EXPECT_TRUE(mLoop.mFds.empty() && mLoop.mTimers.empty());
 }
@@ -345,9 +316,7 @@ TEST_F(WindowTest, APlugInReleasedWithItsViewOpenLivesUntilTheViewGoes)
   EXPECT_EQ(TestPlug::sAlive, 1) << "the view keeps its plug-in";
   mLoop.Pump(60);
   Detach();
-  mView->setFrame(nullptr);
-  mView->release();
-  mView = nullptr;
+  ReleaseView();
   EXPECT_EQ(TestPlug::sAlive, 0);
 }
 

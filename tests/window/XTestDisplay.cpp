@@ -92,6 +92,13 @@ bool Display::IsViewable(xcb_window_t w)
   return viewable;
 }
 
+void Display::Resize(xcb_window_t w, int width, int height)
+{
+  const uint32_t size[2] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+  xcb_configure_window(mConn, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  Sync();
+}
+
 std::vector<uint32_t> Display::Screenshot(xcb_window_t w, int width, int height)
 {
   std::vector<uint32_t> out;
@@ -111,6 +118,20 @@ std::vector<uint32_t> Display::Screenshot(xcb_window_t w, int width, int height)
   }
   std::free(r);
   return out;
+}
+
+int Display::PixelsBeyondNotOf(xcb_window_t w, int width, int height, int imageWidth, int imageHeight, uint32_t rgb)
+{
+  const std::vector<uint32_t> shot = Screenshot(w, width, height);
+  if (shot.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+    return -1;
+  int other = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if ((x >= imageWidth || y >= imageHeight)
+          && shot[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != rgb)
+        ++other;
+  return other;
 }
 
 void Display::MoveTo(xcb_window_t w, int x, int y)

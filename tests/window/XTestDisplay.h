@@ -33,8 +33,14 @@ public:
   xcb_window_t FindDescendant(xcb_window_t top, int width, int height);
   bool Geometry(xcb_window_t w, int& width, int& height);
   bool IsViewable(xcb_window_t w);
+  // A new size for a window, as a host gives an embedded window a size of its own (GtkSocket
+  // does so).
+  void Resize(xcb_window_t w, int width, int height);
   // Pixels of a window as 0xRRGGBB, row by row.
   std::vector<uint32_t> Screenshot(xcb_window_t w, int width, int height);
+  // Pixels of a window of width x height, beyond its top-left imageWidth x imageHeight, that are
+  // not of the colour rgb (0xRRGGBB); -1 when the window cannot be read.
+  int PixelsBeyondNotOf(xcb_window_t w, int width, int height, int imageWidth, int imageHeight, uint32_t rgb);
   // Pointer actions at a window's own coordinates (physical pixels).
   void MoveTo(xcb_window_t w, int x, int y);
   void Button(int button, bool press);
