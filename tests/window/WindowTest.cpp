@@ -120,8 +120,14 @@ TEST_F(WindowTest, ClickAndDragReachTheHostAsGesturesWithThePointerHidden)
 
   mHandler.mLog.clear();
   const double before = mPlug->GetParam(kWidth)->Value();
-  Drag(kSliderRect.MW(), kSliderRect.MH(), 12.f, 0.f, 5, Let::Hold);
+  // The pointer hides at the press, before any move.
+  Drag(kSliderRect.MW(), kSliderRect.MH(), 0.f, 0.f, 0, Let::Hold);
   EXPECT_TRUE(G().IsCursorHidden());
+  for (int i = 1; i <= 5; ++i)
+  {
+    MoveToLayout(kSliderRect.MW() + 12.f * static_cast<float>(i), kSliderRect.MH());
+    mLoop.Pump(20);
+  }
   Release();
   EXPECT_FALSE(G().IsCursorHidden());
   EXPECT_GT(mPlug->GetParam(kWidth)->Value(), before + 10.0);
