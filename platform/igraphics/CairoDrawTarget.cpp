@@ -511,16 +511,15 @@ void CairoDrawTarget::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float
   // Up to layout size, a double-resolution image is drawn from its layout-sized copy: at scale 1
   // a plain copy of pixels, below it a reduction by less than half, which bilinear sampling
   // renders without dropping pixels. The copy serves offsets at the start of a frame.
-  if (mScale <= 1.f && api->Scale() == 2)
+  const APIBitmap* small = bitmap.GetLayoutSized();
+  if (small && mScale <= 1.f && api->Scale() == 2)
   {
     const int n = std::max(1, bitmap.N());
     const bool horizontal = bitmap.GetFramesAreHorizontal();
     const float along = horizontal ? srcX : srcY, across = horizontal ? srcY : srcX;
     const float framePixels = static_cast<float>(horizontal ? api->PixelWidth() : api->PixelHeight()) / n;
     const float k = along * 2.f / framePixels;
-    const APIBitmap* small =
-        across == 0.f && std::fabs(k - std::round(k)) < 1e-3f ? api->LayoutSized(n, horizontal) : nullptr;
-    if (small)
+    if (across == 0.f && std::fabs(k - std::round(k)) < 1e-3f)
     {
       const float step = static_cast<float>(horizontal ? small->PixelWidth() / n : small->PixelHeight() / n);
       const float offset = std::round(k) * step;

@@ -45,9 +45,10 @@ public:
   // For an image made at twice the layout size: the same image at layout size, each of its
   // frames reduced on its own (every 2 x 2 pixels averaged) to the layout frame size, so that
   // drawing at scales up to 1 needs no reduction by more than half per frame. Frame k of the
-  // result starts at k times the layout frame size. Made once for every context that draws the
-  // image, and kept as long as the image; null for an image of another scale or frames that are
-  // not whole pixels at layout size.
+  // result starts at k times the layout frame size. Made once for every context that loads the
+  // image with these frames (IGraphics::LoadBitmap keeps it with the IBitmap, which draws from it
+  // without coming here again), and kept as long as the image; null for an image of another
+  // scale or frames that are not whole pixels at layout size.
   const APIBitmap* LayoutSized(int frames, bool framesAreHorizontal) const;
 
 private:
