@@ -87,7 +87,10 @@ public:
   bool AddFace(const std::string& id, cairo_font_face_t* face);
   bool HasFont(const std::string& id) const { return mFaces.count(id) != 0; }
   cairo_font_face_t* Face(const std::string& id) const;
+  // Text that is not well-formed UTF-8 measures as nothing.
   TextMetrics Measure(const IText& text, std::string_view str) const;
+  // The same for text known to be well-formed UTF-8 and ending in NUL: neither checked nor copied.
+  TextMetrics MeasureWellFormed(const IText& text, const char* str) const;
 
 private:
   std::map<std::string, cairo_font_face_t*> mFaces;
@@ -122,7 +125,9 @@ public:
   void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend, float thickness) override;
   void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) override;
   void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX, float srcY, const IBlend* blend) override;
-  void DrawText(const IText& text, std::string_view str, const IRECT& bounds, float x, float y,
+  // str must be well-formed UTF-8 (IGraphics::DrawText checks it and passes nothing else): Cairo
+  // would put its context in an error state for the frame.
+  void DrawText(const IText& text, const char* str, const IRECT& bounds, float x, float y,
                 const IBlend* blend) override;
 
   // Composites the strokes gathered so far; every other drawing does this first, keeping order.

@@ -3,6 +3,7 @@
 // the controls call, each passed to the Cairo image and to the recorder.
 
 #include "IGraphics.h"
+#include "Utf8.h"
 
 #include <cairo.h>
 
@@ -246,7 +247,10 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
 {
   if (!str || !*str)
     return;
-  const TextMetrics m = mFonts.Measure(text, str);
+  // Checked once, here: text that is not well-formed UTF-8 measures as nothing and reaches the
+  // recorder only (it would put Cairo's context in an error state for the frame).
+  const bool wellFormed = IsValidUtf8(str);
+  const TextMetrics m = wellFormed ? mFonts.MeasureWellFormed(text, str) : TextMetrics{};
   float x = bounds.L;
   switch (text.mAlign)
   {
@@ -262,7 +266,10 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
   case EVAlign::Bottom: y = bounds.B - m.descent; break;
   }
   mDamage.Text(text, m, x, y);
-  ForTargets([&](IDrawTarget& t) { t.DrawText(text, str, bounds, x, y, blend); });
+  if (mCairo && wellFormed)
+    mCairo->DrawText(text, str, bounds, x, y, blend);
+  if (mRecorder)
+    mRecorder->DrawText(text, str, bounds, x, y, blend);
 }
 
 } // namespace iplug::igraphics
