@@ -258,6 +258,24 @@ private:
   void InformEnd(IControl* c);
   void DrawTextEntry();
 
+  // Text to draw, measured once: checked for UTF-8 (text that is not well-formed measures as
+  // nothing and reaches the recorder only).
+  struct MeasuredText
+  {
+    const char* str = nullptr; // ends in NUL
+    bool wellFormed = false;
+    TextMetrics metrics;
+  };
+  MeasuredText MeasureForDrawing(const IText& text, const char* str) const;
+  // What DrawText does after measuring; text that is not empty only.
+  void DrawMeasuredText(const IText& text, const MeasuredText& measured, const IRECT& bounds, const IBlend* blend);
+  // The left end of the baseline of text of these metrics, placed in bounds by its alignments.
+  struct Point
+  {
+    float x = 0.f, y = 0.f;
+  };
+  static Point TextOrigin(const IText& text, const IRECT& bounds, const TextMetrics& m);
+
   IGraphicsDelegate* mDelegate;
   int mWidth, mHeight, mFPS;
   float mDrawScale;
