@@ -148,8 +148,6 @@ void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize)
     const int ww = static_cast<int>(std::lround(mWidth * mDrawScale * GetPlatformWindowScale()));
     const int wh = static_cast<int>(std::lround(mHeight * mDrawScale * GetPlatformWindowScale()));
     PlatformResize(ww, wh);
-    if (mDelegate)
-      mDelegate->EditorResizeFromUI(ww, wh);
   }
 }
 
