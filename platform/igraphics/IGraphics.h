@@ -211,8 +211,10 @@ public:
   // Only the part of the image the dirty controls cover (what they painted last time and their
   // rectangles, to whole device pixels): it is cleared and every control that reaches into it is
   // drawn again in order, clipped to it, so its pixels come out as a whole frame would draw them.
-  // A whole frame is drawn instead after a resize, while a text entry is open or closing, when
-  // a control's painting is not known yet, and when a dirty control painted outside the part.
+  // A whole frame is drawn instead while none has been drawn yet, after a resize or a change of the
+  // screen scale or of the background colour, while a text entry is open and in the frame after it
+  // closes, and while rendering into the image is off (SetRenderingEnabled). A dirty control that
+  // painted outside the part has a whole frame drawn after the partial one.
   void DrawDirty();
   // Drawing outside Draw (e.g. one control alone): between these two calls the drawing
   // operations reach the image and the recorder.
