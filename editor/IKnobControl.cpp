@@ -43,13 +43,7 @@ void IKnobControl::OnMouseOver(float, float, const IMouseMod&)
 // User-interface thread.
 void IKnobControl::Draw(IGraphics& g)
 {
-  const double v = GetValue(0);
-  const int n = mBitmap.N();
-  const int i = static_cast<int>((n - 1) * v + 0.5);
-  int frame = i < 0 ? 1 : i + 1;
-  if (frame > n)
-    frame = n;
-  g.DrawBitmap(mBitmap, mKnobRect, frame, &mBlend);
+  g.DrawBitmap(mBitmap, mKnobRect, FrameForValue(mBitmap, GetValue(0)), &mBlend);
 
   std::string str;
   if (const iplug::IParam* p = GetParam(0))

@@ -44,11 +44,8 @@ void ISliderControl::OnMouseDblClick(float x, float y, const IMouseMod&)
 // User-interface thread.
 void ISliderControl::Draw(IGraphics& g)
 {
+  // The track's frame centred in the drawing rectangle, where OnResize put it.
   if (mTrackBitmap.IsValid())
-  {
-    const float fw = static_cast<float>(mTrackBitmap.FW()), fh = static_cast<float>(mTrackBitmap.FH());
-    const float cx = mRECT.MW(), cy = mRECT.MH();
-    g.DrawBitmap(mTrackBitmap, IRECT(cx - fw / 2.f, cy - fh / 2.f, cx + fw / 2.f, cy + fh / 2.f), 0.f, 0.f, &mBlend);
-  }
+    g.DrawBitmap(mTrackBitmap, mTrackBounds, 0.f, 0.f, &mBlend);
   g.DrawBitmap(mBitmap, GetHandleBounds(-1.0), 1, &mBlend);
 }

@@ -293,18 +293,26 @@ cairo_font_face_t* FontRegistry::Face(const std::string& id) const
 
 TextMetrics FontRegistry::Measure(const IText& text, std::string_view str) const
 {
-  // A size Cairo cannot make a font matrix of, or text that is not well-formed UTF-8, would leave
-  // the measuring context in an error state for good: every later measurement would come back
-  // empty.
-  if (!UsableTextSize(text.mSize) || !IsValidUtf8(str))
+  // Text that is not well-formed UTF-8 would leave the measuring context in an error state for
+  // good: every later measurement would come back empty.
+  if (!IsValidUtf8(str))
+    return {};
+  const std::string s(str);
+  return MeasureWellFormed(text, s.c_str());
+}
+
+TextMetrics FontRegistry::MeasureWellFormed(const IText& text, const char* str) const
+{
+  // A size Cairo cannot make a font matrix of would leave the measuring context in an error state
+  // for good, as malformed text would.
+  if (!UsableTextSize(text.mSize))
     return {};
   cairo_set_font_face(mMeasure, Face(text.mFont));
   cairo_set_font_size(mMeasure, text.mSize);
   cairo_font_extents_t fe;
   cairo_font_extents(mMeasure, &fe);
   cairo_text_extents_t te{};
-  const std::string s(str);
-  cairo_text_extents(mMeasure, s.c_str(), &te);
+  cairo_text_extents(mMeasure, str, &te);
   return {static_cast<float>(te.x_advance), static_cast<float>(fe.ascent), static_cast<float>(fe.descent)};
 }
 
@@ -321,6 +329,8 @@ CairoDrawTarget::CairoDrawTarget(cairo_surface_t* surface, float scale, const Fo
   cairo_scale(mCr, scale, scale);
   cairo_set_line_cap(mCr, CAIRO_LINE_CAP_BUTT);
   cairo_set_line_join(mCr, CAIRO_LINE_JOIN_MITER);
+  // Once for every text this target draws: the save and restore around each text keep it.
+  UnhintedMetrics(mCr);
   mPath.reserve(1024);
 }
 
@@ -511,16 +521,15 @@ void CairoDrawTarget::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float
   // Up to layout size, a double-resolution image is drawn from its layout-sized copy: at scale 1
   // a plain copy of pixels, below it a reduction by less than half, which bilinear sampling
   // renders without dropping pixels. The copy serves offsets at the start of a frame.
-  if (mScale <= 1.f && api->Scale() == 2)
+  const APIBitmap* small = bitmap.GetLayoutSized();
+  if (small && mScale <= 1.f && api->Scale() == 2)
   {
     const int n = std::max(1, bitmap.N());
     const bool horizontal = bitmap.GetFramesAreHorizontal();
     const float along = horizontal ? srcX : srcY, across = horizontal ? srcY : srcX;
     const float framePixels = static_cast<float>(horizontal ? api->PixelWidth() : api->PixelHeight()) / n;
     const float k = along * 2.f / framePixels;
-    const APIBitmap* small =
-        across == 0.f && std::fabs(k - std::round(k)) < 1e-3f ? api->LayoutSized(n, horizontal) : nullptr;
-    if (small)
+    if (across == 0.f && std::fabs(k - std::round(k)) < 1e-3f)
     {
       const float step = static_cast<float>(horizontal ? small->PixelWidth() / n : small->PixelHeight() / n);
       const float offset = std::round(k) * step;
@@ -544,17 +553,14 @@ void CairoDrawTarget::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float
   cairo_restore(mCr);
 }
 
-void CairoDrawTarget::DrawText(const IText& text, std::string_view str, const IRECT&, float x, float y,
-                               const IBlend* blend)
+void CairoDrawTarget::DrawText(const IText& text, const char* str, const IRECT&, float x, float y, const IBlend* blend)
 {
-  if (str.empty() || !IsValidUtf8(str) || !UsableTextSize(text.mSize, mScale) || !std::isfinite(text.mAngle)
-      || !std::isfinite(x) || !std::isfinite(y))
+  if (!*str || !UsableTextSize(text.mSize, mScale) || !std::isfinite(text.mAngle) || !std::isfinite(x)
+      || !std::isfinite(y))
     return;
   FlushBatch();
-  const std::string s(str);
   cairo_save(mCr);
   cairo_new_path(mCr);
-  UnhintedMetrics(mCr);
   cairo_set_font_face(mCr, mFonts.Face(text.mFont));
   cairo_set_font_size(mCr, text.mSize);
   SetSource(text.mFGColor, blend);
@@ -568,7 +574,7 @@ void CairoDrawTarget::DrawText(const IText& text, std::string_view str, const IR
   {
     cairo_move_to(mCr, x, y);
   }
-  cairo_show_text(mCr, s.c_str());
+  cairo_show_text(mCr, str);
   cairo_restore(mCr);
 }
 

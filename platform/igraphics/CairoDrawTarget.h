@@ -45,9 +45,10 @@ public:
   // For an image made at twice the layout size: the same image at layout size, each of its
   // frames reduced on its own (every 2 x 2 pixels averaged) to the layout frame size, so that
   // drawing at scales up to 1 needs no reduction by more than half per frame. Frame k of the
-  // result starts at k times the layout frame size. Made once for every context that draws the
-  // image, and kept as long as the image; null for an image of another scale or frames that are
-  // not whole pixels at layout size.
+  // result starts at k times the layout frame size. Made once for every context that loads the
+  // image with these frames (IGraphics::LoadBitmap keeps it with the IBitmap, which draws from it
+  // without coming here again), and kept as long as the image; null for an image of another
+  // scale or frames that are not whole pixels at layout size.
   const APIBitmap* LayoutSized(int frames, bool framesAreHorizontal) const;
 
 private:
@@ -86,7 +87,10 @@ public:
   bool AddFace(const std::string& id, cairo_font_face_t* face);
   bool HasFont(const std::string& id) const { return mFaces.count(id) != 0; }
   cairo_font_face_t* Face(const std::string& id) const;
+  // Text that is not well-formed UTF-8 measures as nothing.
   TextMetrics Measure(const IText& text, std::string_view str) const;
+  // The same for text known to be well-formed UTF-8 and ending in NUL: neither checked nor copied.
+  TextMetrics MeasureWellFormed(const IText& text, const char* str) const;
 
 private:
   std::map<std::string, cairo_font_face_t*> mFaces;
@@ -121,7 +125,9 @@ public:
   void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend, float thickness) override;
   void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) override;
   void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX, float srcY, const IBlend* blend) override;
-  void DrawText(const IText& text, std::string_view str, const IRECT& bounds, float x, float y,
+  // str must be well-formed UTF-8 (IGraphics::DrawText checks it and passes nothing else): Cairo
+  // would put its context in an error state for the frame.
+  void DrawText(const IText& text, const char* str, const IRECT& bounds, float x, float y,
                 const IBlend* blend) override;
 
   // Composites the strokes gathered so far; every other drawing does this first, keeping order.

@@ -6,8 +6,6 @@
 
 #include "IGraphicsStructs.h"
 
-#include <string_view>
-
 namespace iplug::igraphics
 {
 
@@ -27,8 +25,9 @@ public:
   virtual void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) = 0;
   // srcX, srcY: offset into the bitmap in layout pixels (selects the frame).
   virtual void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX, float srcY, const IBlend* blend) = 0;
-  // Text placed in bounds by its alignments; (x, y) is the baseline origin the graphics context chose.
-  virtual void DrawText(const IText& text, std::string_view str, const IRECT& bounds, float x, float y,
+  // Text placed in bounds by its alignments; (x, y) is the baseline origin the graphics context
+  // chose. str ends in NUL.
+  virtual void DrawText(const IText& text, const char* str, const IRECT& bounds, float x, float y,
                         const IBlend* blend) = 0;
 };
 

@@ -148,8 +148,6 @@ void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize)
     const int ww = static_cast<int>(std::lround(mWidth * mDrawScale * GetPlatformWindowScale()));
     const int wh = static_cast<int>(std::lround(mHeight * mDrawScale * GetPlatformWindowScale()));
     PlatformResize(ww, wh);
-    if (mDelegate)
-      mDelegate->EditorResizeFromUI(ww, wh);
   }
 }
 
@@ -190,9 +188,10 @@ IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHoriz
   const std::shared_ptr<const APIBitmap> api = SharedResources::Get().Bitmap(*found);
   if (!api)
     return {};
-  // Layout size: the image's pixels divided by its scale, the fraction dropped.
+  // Layout size: the image's pixels divided by its scale, the fraction dropped. The layout-sized
+  // copy is made (or found) here, once, rather than looked up under its lock at every draw.
   return IBitmap(api, api->PixelWidth() / found->scale, api->PixelHeight() / found->scale, nStates, framesAreHorizontal,
-                 found->scale, name);
+                 found->scale, name, api->LayoutSized(nStates, framesAreHorizontal));
 }
 
 IBitmap IGraphics::GetScaledBitmap(const IBitmap& src)

@@ -211,8 +211,10 @@ public:
   // Only the part of the image the dirty controls cover (what they painted last time and their
   // rectangles, to whole device pixels): it is cleared and every control that reaches into it is
   // drawn again in order, clipped to it, so its pixels come out as a whole frame would draw them.
-  // A whole frame is drawn instead after a resize, while a text entry is open or closing, when
-  // a control's painting is not known yet, and when a dirty control painted outside the part.
+  // A whole frame is drawn instead while none has been drawn yet, after a resize or a change of the
+  // screen scale or of the background colour, while a text entry is open and in the frame after it
+  // closes, and while rendering into the image is off (SetRenderingEnabled). A dirty control that
+  // painted outside the part has a whole frame drawn after the partial one.
   void DrawDirty();
   // Drawing outside Draw (e.g. one control alone): between these two calls the drawing
   // operations reach the image and the recorder.
@@ -257,6 +259,24 @@ private:
   void InformBegin(IControl* c);
   void InformEnd(IControl* c);
   void DrawTextEntry();
+
+  // Text to draw, measured once: checked for UTF-8 (text that is not well-formed measures as
+  // nothing and reaches the recorder only).
+  struct MeasuredText
+  {
+    const char* str = nullptr; // ends in NUL
+    bool wellFormed = false;
+    TextMetrics metrics;
+  };
+  MeasuredText MeasureForDrawing(const IText& text, const char* str) const;
+  // What DrawText does after measuring; text that is not empty only.
+  void DrawMeasuredText(const IText& text, const MeasuredText& measured, const IRECT& bounds, const IBlend* blend);
+  // The left end of the baseline of text of these metrics, placed in bounds by its alignments.
+  struct Point
+  {
+    float x = 0.f, y = 0.f;
+  };
+  static Point TextOrigin(const IText& text, const IRECT& bounds, const TextMetrics& m);
 
   IGraphicsDelegate* mDelegate;
   int mWidth, mHeight, mFPS;

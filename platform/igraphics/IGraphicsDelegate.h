@@ -26,8 +26,6 @@ public:
   virtual void BeginInformHostOfParamChangeFromUI(int paramIdx) = 0;
   virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue) = 0;
   virtual void EndInformHostOfParamChangeFromUI(int paramIdx) = 0;
-  // The window's new size in pixels after a resize that the platform window should follow.
-  virtual void EditorResizeFromUI(int /*viewWidth*/, int /*viewHeight*/) {}
 
   // A context made with this delegate, at the end of its construction: the delegate may give it
   // its settings and start moving its controls.

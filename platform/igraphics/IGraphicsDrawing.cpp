@@ -3,6 +3,7 @@
 // the controls call, each passed to the Cairo image and to the recorder.
 
 #include "IGraphics.h"
+#include "Utf8.h"
 
 #include <cairo.h>
 
@@ -246,23 +247,47 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
 {
   if (!str || !*str)
     return;
-  const TextMetrics m = mFonts.Measure(text, str);
-  float x = bounds.L;
+  DrawMeasuredText(text, MeasureForDrawing(text, str), bounds, blend);
+}
+
+IGraphics::MeasuredText IGraphics::MeasureForDrawing(const IText& text, const char* str) const
+{
+  // Checked once, here: malformed text would put Cairo's context in an error state for the frame.
+  MeasuredText measured;
+  measured.str = str;
+  measured.wellFormed = IsValidUtf8(str);
+  if (measured.wellFormed)
+    measured.metrics = mFonts.MeasureWellFormed(text, str);
+  return measured;
+}
+
+void IGraphics::DrawMeasuredText(const IText& text, const MeasuredText& measured, const IRECT& bounds,
+                                 const IBlend* blend)
+{
+  const Point o = TextOrigin(text, bounds, measured.metrics);
+  mDamage.Text(text, measured.metrics, o.x, o.y);
+  if (mCairo && measured.wellFormed)
+    mCairo->DrawText(text, measured.str, bounds, o.x, o.y, blend);
+  if (mRecorder)
+    mRecorder->DrawText(text, measured.str, bounds, o.x, o.y, blend);
+}
+
+IGraphics::Point IGraphics::TextOrigin(const IText& text, const IRECT& bounds, const TextMetrics& m)
+{
+  Point o{bounds.L, bounds.B};
   switch (text.mAlign)
   {
-  case EAlign::Near: x = bounds.L; break;
-  case EAlign::Center: x = bounds.MW() - 0.5f * m.advance; break;
-  case EAlign::Far: x = bounds.R - m.advance; break;
+  case EAlign::Near: o.x = bounds.L; break;
+  case EAlign::Center: o.x = bounds.MW() - 0.5f * m.advance; break;
+  case EAlign::Far: o.x = bounds.R - m.advance; break;
   }
-  float y = bounds.B;
   switch (text.mVAlign)
   {
-  case EVAlign::Top: y = bounds.T + m.ascent; break;
-  case EVAlign::Middle: y = bounds.MH() + 0.5f * (m.ascent - m.descent); break;
-  case EVAlign::Bottom: y = bounds.B - m.descent; break;
+  case EVAlign::Top: o.y = bounds.T + m.ascent; break;
+  case EVAlign::Middle: o.y = bounds.MH() + 0.5f * (m.ascent - m.descent); break;
+  case EVAlign::Bottom: o.y = bounds.B - m.descent; break;
   }
-  mDamage.Text(text, m, x, y);
-  ForTargets([&](IDrawTarget& t) { t.DrawText(text, str, bounds, x, y, blend); });
+  return o;
 }
 
 } // namespace iplug::igraphics

@@ -427,30 +427,31 @@ void IGraphicsLinux::OnFrameTimer()
   OnFrame();
 }
 
-void IGraphicsLinux::SyncWindowSize()
+bool IGraphicsLinux::SyncWindowSize()
 {
   if (!mWindow)
-    return;
+    return true;
   int pw = SurfaceWidth(), ph = SurfaceHeight();
   if (pw == mWindow->winW && ph == mWindow->winH)
-    return;
+    return true;
   // The host first (a copy of the function: a host that closes the view from inside its resize
   // takes it away). One that refuses has had the editor put back, and the window stays as it is.
   if (const auto ask = mWindowResizeFunc; ask && !ask(pw, ph))
-    return;
+    return false;
   // The host may have closed the window meanwhile, or the image changed again.
   if (!mWindow)
-    return;
+    return true;
   Window& w = *mWindow;
   pw = SurfaceWidth();
   ph = SurfaceHeight();
   if (pw == w.winW && ph == w.winH)
-    return;
+    return true;
   w.winW = pw;
   w.winH = ph;
   const uint32_t size[2] = {static_cast<uint32_t>(pw), static_cast<uint32_t>(ph)};
   xcb_configure_window(w.conn, w.window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
   xcb_flush(w.conn);
+  return true;
 }
 
 void IGraphicsLinux::PlatformResize(int, int)

@@ -52,11 +52,13 @@ public:
   void OnFrameTimer();
 
   // Called before the window takes a new size of its own accord (the editor was rescaled), with
-  // the size in pixels, so that the host can be asked to follow; false when the host refused,
-  // and the window then keeps its size (whoever asked the host puts the editor back).
+  // the size in pixels, so that the host can be asked to follow; false when the host refused and
+  // the editor was put back (by whoever asked the host), and the window then keeps its size.
   void SetWindowResizeFunc(std::function<bool(int w, int h)> func) { mWindowResizeFunc = std::move(func); }
   // Brings the window to the image's size (after a rescale or a change of the screen scale).
-  void SyncWindowSize();
+  // False when the host refused that size (the resize function's answer); true otherwise, also
+  // when nothing had to change.
+  bool SyncWindowSize();
 
   // What the window has been sent, for tests and benchmarks.
   struct PresentStats

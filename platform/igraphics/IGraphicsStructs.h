@@ -288,14 +288,17 @@ struct IKeyPress
 class APIBitmap;
 
 // A bitmap as the controls see it: size in layout pixels, frames stacked vertically or side by
-// side. Copies share the decoded image.
+// side. Copies share the decoded image and its layout-sized copy.
 class IBitmap
 {
 public:
   IBitmap() = default;
+  // layoutSized: the image's layout-sized copy for these frames (APIBitmap::LayoutSized), which
+  // the image owns; null for none.
   IBitmap(std::shared_ptr<const APIBitmap> api, int w, int h, int nFrames, bool framesAreHorizontal, int scale,
-          std::string name)
+          std::string name, const APIBitmap* layoutSized = nullptr)
   : mAPIBitmap(std::move(api))
+  , mLayoutSized(layoutSized)
   , mW(w)
   , mH(h)
   , mN(nFrames)
@@ -315,10 +318,15 @@ public:
   int GetScale() const { return mScale; }
   const std::string& GetResourceName() const { return mName; }
   const APIBitmap* GetAPIBitmap() const { return mAPIBitmap.get(); }
+  // What a double-resolution image draws from at layout size and below; null for an image of
+  // another scale, or frames that are not whole pixels at layout size. Read on every draw, so
+  // it is found once, when the bitmap is loaded.
+  const APIBitmap* GetLayoutSized() const { return mLayoutSized; }
   bool IsValid() const { return mAPIBitmap != nullptr && mN > 0; }
 
 private:
   std::shared_ptr<const APIBitmap> mAPIBitmap;
+  const APIBitmap* mLayoutSized = nullptr; // lives as long as mAPIBitmap
   int mW = 0, mH = 0, mN = 0;
   bool mFramesAreHorizontal = false;
   int mScale = 1;

@@ -6,6 +6,7 @@
 #include "Utf8.h"
 
 #include <string>
+#include <string_view>
 
 namespace iplug::igraphics
 {
@@ -132,22 +133,17 @@ void IGraphics::DrawTextEntry()
   FillRect(e.text.mTextEntryBGColor, e.bounds);
   IText t = e.text;
   t.mFGColor = e.text.mTextEntryFGColor;
+  // One measurement places the selection, the text and the caret.
+  const MeasuredText measured = MeasureForDrawing(t, e.str.c_str());
+  const float x0 = TextOrigin(t, e.bounds, measured.metrics).x;
   if (e.allSelected && !e.str.empty())
-  {
-    const TextMetrics m = MeasureText(t, e.str.c_str());
-    const float x0 = t.mAlign == EAlign::Near  ? e.bounds.L
-                     : t.mAlign == EAlign::Far ? e.bounds.R - m.advance
-                                               : e.bounds.MW() - 0.5f * m.advance;
-    FillRect(IColor(255, 180, 210, 255), IRECT(x0, e.bounds.T + 1.f, x0 + m.advance, e.bounds.B - 1.f));
-  }
-  DrawText(t, e.str.c_str(), e.bounds);
+    FillRect(IColor(255, 180, 210, 255), IRECT(x0, e.bounds.T + 1.f, x0 + measured.metrics.advance, e.bounds.B - 1.f));
+  if (*measured.str)
+    DrawMeasuredText(t, measured, e.bounds, nullptr);
   if (!e.allSelected)
   {
-    const TextMetrics all = MeasureText(t, e.str.c_str());
-    const TextMetrics pre = MeasureText(t, e.str.substr(0, e.caret).c_str());
-    const float x0 = t.mAlign == EAlign::Near  ? e.bounds.L
-                     : t.mAlign == EAlign::Far ? e.bounds.R - all.advance
-                                               : e.bounds.MW() - 0.5f * all.advance;
+    // The text before the caret, of the text as drawn (up to a NUL, if one slipped in).
+    const TextMetrics pre = mFonts.Measure(t, std::string_view(e.str.c_str()).substr(0, e.caret));
     DrawLine(t.mFGColor, x0 + pre.advance, e.bounds.T + 2.f, x0 + pre.advance, e.bounds.B - 2.f);
   }
 }

@@ -103,8 +103,7 @@ public:
     op.frame = FrameOf(bitmap, srcX, srcY);
     mOps.push_back(std::move(op));
   }
-  void DrawText(const IText& text, std::string_view str, const IRECT& bounds, float x, float y,
-                const IBlend* blend) override
+  void DrawText(const IText& text, const char* str, const IRECT& bounds, float x, float y, const IBlend* blend) override
   {
     DrawOp op = Make(DrawOp::Kind::Text, text.mFGColor, blend);
     op.rect = bounds;

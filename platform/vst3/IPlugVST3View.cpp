@@ -53,7 +53,6 @@ IPlugVST3View::~IPlugVST3View()
 {
   // A host that releases an attached view without removed() still gets its run loop back.
   Close();
-  mClosedInCallback.clear();
   mPlug.ViewDestroyed(this);
   mPlug.release();
 }
@@ -146,7 +145,7 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
   // What the host has been told: the size the editor opens at.
   mHostSize = OpeningSize();
   int reportedW = 0, reportedH = 0;
-  CurrentSize(reportedW, reportedH);
+  PixelsOf(mHostSize, reportedW, reportedH);
 
   // The editor opens its window in ours at the screen's resolution, before its layout runs.
   igraphics::IGraphicsLinux::ParentWindow parentWindow;
@@ -243,6 +242,12 @@ IPlugVST3View::EditorSize IPlugVST3View::SizeOf(const igraphics::IGraphics& grap
   return {graphics.Width(), graphics.Height(), graphics.GetDrawScale(), graphics.GetScreenScale()};
 }
 
+void IPlugVST3View::PixelsOf(const EditorSize& size, int& w, int& h)
+{
+  w = igraphics::IGraphics::PixelSize(std::max(size.layoutW, 1), size.drawScale, size.screenScale);
+  h = igraphics::IGraphics::PixelSize(std::max(size.layoutH, 1), size.drawScale, size.screenScale);
+}
+
 void IPlugVST3View::CurrentSize(int& w, int& h) const
 {
   if (mGraphics)
@@ -253,9 +258,7 @@ void IPlugVST3View::CurrentSize(int& w, int& h) const
   }
   // Before the window opens: the size it will open at, so that attached need not ask the host
   // again.
-  const EditorSize size = OpeningSize();
-  w = igraphics::IGraphics::PixelSize(std::max(size.layoutW, 1), size.drawScale, size.screenScale);
-  h = igraphics::IGraphics::PixelSize(std::max(size.layoutH, 1), size.drawScale, size.screenScale);
+  PixelsOf(OpeningSize(), w, h);
 }
 
 bool IPlugVST3View::RequestHostResize(int w, int h)
@@ -269,15 +272,19 @@ bool IPlugVST3View::RequestHostResize(int w, int h)
   ViewRect rect(0, 0, w, h);
   const bool taken = mFrame->resizeView(this, &rect) == kResultTrue;
   // A host that closed the view from inside leaves nothing to keep in step.
+  bool putBack = false;
   if (graphics && mGraphics == graphics)
   {
     if (taken)
       mHostSize = SizeOf(*graphics);
     else
+    {
       RestoreHostSize();
+      putBack = true;
+    }
   }
   mInHostResize = false;
-  return taken;
+  return !putBack;
 }
 
 void IPlugVST3View::RestoreHostSize()
@@ -362,10 +369,9 @@ tresult PLUGIN_API IPlugVST3View::setContentScaleFactor(ScaleFactor factor)
   CallbackScope scope(*this);
   mScreenScale = factor;
   mGraphics->SetScreenScale(factor);
-  mGraphics->SyncWindowSize();
   // A host that gives no room for the size this scale needs keeps the editor at the size it
   // has, at the scale it had.
-  if (mScreenScale != factor)
+  if (!mGraphics->SyncWindowSize())
     return kResultFalse;
   if (mGraphics)
     mHostSize = SizeOf(*mGraphics);

@@ -9,9 +9,10 @@
 // - The host's run loop (Steinberg::Linux::IRunLoop, asked of the IPlugFrame) carries the X
 //   connection's file descriptor, a frame timer at the editor's frame rate (events, animations,
 //   redraw of what is dirty) and the framework's 20 ms idle timer (IPlugAPIBase::OnTimer). All
-//   three are registered in attached() and unregistered in removed(), never from inside one of
-//   their own callbacks unless the host calls removed() from there. On this platform the idle timer therefore runs only
-//   while a view is attached; OnIdle has nothing to do without a window.
+//   three are registered in attached() and unregistered when the view closes (removed(), or the
+//   view's release without it), which happens inside one of their own callbacks only when the
+//   host calls removed() from there. The idle timer thus runs only while a view is attached: on
+//   this platform OnIdle has nothing to do without a window.
 // - Size: the editor's image, layout size x draw scale x screen scale, in pixels. The host may
 //   not resize the view (canResize false, checkSizeConstraint answers that size). Before the
 //   window opens the view reports the size the opening will end at (the delegate's
@@ -141,10 +142,14 @@ private:
   // The size the editor opens at.
   EditorSize OpeningSize() const;
   static EditorSize SizeOf(const igraphics::IGraphics& graphics);
+  // The pixels an editor of that size has.
+  static void PixelsOf(const EditorSize& size, int& w, int& h);
   // The size the view has now, in pixels; before the window opens, the size it will open at.
   void CurrentSize(int& w, int& h) const;
-  // The editor took a new size (w x h pixels): ask the host to follow. True when it did; a host
-  // that refuses has the editor put back to the size the host has (RestoreHostSize).
+  // The editor took a new size (w x h pixels): ask the host to follow. False when the host
+  // refused and the editor was put back to the size the host has (RestoreHostSize); true when the
+  // editor keeps its new size: the host took it, there was no host to ask, the host was still
+  // answering an earlier request (and is not asked again), or it closed the view meanwhile.
   bool RequestHostResize(int w, int h);
   void RestoreHostSize();
 
